@@ -1,0 +1,6 @@
+#include "JsonData.h"
+
+int main()
+{
+    return 0;
+}

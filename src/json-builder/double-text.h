@@ -1,0 +1,14 @@
+/* The "%g" text of a double, independent of the process locale. */
+#ifndef VANDREL_DOUBLE_TEXT_H
+#define VANDREL_DOUBLE_TEXT_H
+
+#include <stddef.h>
+
+/* Room for the longest "%g" text: sign, six digits, point, "e-308". */
+enum { double_text_capacity = 32 };
+
+/* Writes what printf("%.6g") writes in the C locale, with no NUL, and
+ * returns its length. */
+size_t format_double_g(char *out, double value);
+
+#endif
