@@ -1,0 +1,70 @@
+#include "corpus.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace bench {
+
+namespace {
+
+struct Entry {
+    const char *name;
+    bool compactOnly;
+};
+
+const Entry corpusEntries[] = {
+    {"twitter", false}, {"citm_catalog", false}, {"canada", false},
+    {"strings", false}, {"ints", false},         {"deep", true},
+};
+
+std::string corpusFolder()
+{
+    const char *fromEnvironment = std::getenv("VANDREL_CORPUS");
+    return fromEnvironment && *fromEnvironment ? fromEnvironment : VANDREL_DEFAULT_CORPUS;
+}
+
+std::string readWhole(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "vandrel-bench: cannot read %s (set VANDREL_CORPUS)\n", path.c_str());
+        std::exit(2);
+    }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::vector<Document> loadCorpus()
+{
+    const std::string folder = corpusFolder();
+    std::vector<Document> documents;
+    for (const Entry &entry : corpusEntries) {
+        documents.push_back(
+            {entry.name, readWhole(folder + "/" + entry.name + ".json"), entry.compactOnly});
+    }
+    return documents;
+}
+
+} // namespace
+
+const std::vector<Document> &corpus()
+{
+    static const std::vector<Document> documents = loadCorpus();
+    return documents;
+}
+
+const Document &corpusDocument(const std::string &name)
+{
+    for (const Document &document : corpus()) {
+        if (document.name == name) {
+            return document;
+        }
+    }
+    std::fprintf(stderr, "vandrel-bench: no corpus document %s\n", name.c_str());
+    std::exit(2);
+}
+
+} // namespace bench

@@ -1,0 +1,28 @@
+/* The benchmark documents, read once from the corpus folder outside the repo. */
+#ifndef VANDREL_BENCH_CORPUS_H
+#define VANDREL_BENCH_CORPUS_H
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Document {
+    std::string name; /* file name without ".json" */
+    std::string text;
+    /* Only the compact layout is timed: the other layouts of 100,000 levels
+     * measure indentation, not the writer. */
+    bool compactOnly;
+};
+
+/* Every corpus document, loaded on first use from $VANDREL_CORPUS or else
+ * ../shared/corpus beside the source tree; exits with a message when one is
+ * missing. */
+const std::vector<Document> &corpus();
+
+/* The corpus document of that name; exits with a message when absent. */
+const Document &corpusDocument(const std::string &name);
+
+} // namespace bench
+
+#endif

@@ -1,0 +1,97 @@
+/* vandrel-bench: every benchmark in one binary, so that ours and the peers
+ * run on the same machine in the same minute. */
+#include "alloc-counter.h"
+#include "build-release.h"
+#include "corpus.h"
+#include "load.h"
+#include "ours.h"
+#include "serialize.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Peer {
+    const char *name;
+    bench::RegisterWriters registerWriters;
+};
+
+const Peer peers[] = {
+    {"cJSON", bench::registerCjsonWriters},
+    {"RapidJSON", bench::registerRapidjsonWriters},
+    {"nlohmann-json", bench::registerNlohmannWriters},
+    {"jansson", bench::registerJanssonWriters},
+    {"json-c", bench::registerJsonCWriters},
+    {"jsoncpp", bench::registerJsoncppWriters},
+};
+
+const json_text_format allLayouts[] = {
+    {json_layout_indented, 0, 3},
+    {json_layout_one_line, 0, 3},
+    {json_layout_compact, 0, 0},
+};
+
+void registerPeerWriters(const bench::Document &document)
+{
+    for (const Peer &peer : peers) {
+        // Deep nesting may overflow a peer's stack: try it apart first.
+        if (document.compactOnly && !bench::writersSurvive(peer.registerWriters, document)) {
+            std::fprintf(stderr, "vandrel-bench: %s fails on %s; left out\n", peer.name,
+                         document.name.c_str());
+            continue;
+        }
+        peer.registerWriters(document);
+    }
+}
+
+/* Heap allocations made by measuring and writing every document in every
+ * layout into buffers allocated beforehand. */
+unsigned long long allocationsOfMeasureAndWrite()
+{
+    unsigned long long allocations = 0;
+    for (const bench::Document &document : bench::corpus()) {
+        json_value *tree = bench::ourTree(document);
+        for (const json_text_format &format : allLayouts) {
+            if (!tree || (document.compactOnly && format.layout != json_layout_compact)) {
+                continue;
+            }
+            std::vector<json_char> buffer(json_measure_ex(tree, format));
+            const unsigned long long before = bench_allocation_count();
+            const size_t size = json_measure_ex(tree, format);
+            if (size <= buffer.size()) {
+                json_serialize_ex(buffer.data(), tree, format);
+            }
+            allocations += bench_allocation_count() - before;
+        }
+    }
+    return allocations;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    for (const bench::Document &document : bench::corpus()) {
+        bench::registerOurWriters(document);
+        registerPeerWriters(document);
+    }
+    bench::registerBuildRelease();
+    bench::registerLoads();
+
+    const unsigned long long allocations = allocationsOfMeasureAndWrite();
+    std::printf("measure and write, every document and layout: %llu heap allocations\n",
+                allocations);
+    benchmark::AddCustomContext("measure_write_allocations", std::to_string(allocations));
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return allocations == 0 ? 0 : 1;
+}

@@ -1,0 +1,106 @@
+/* Ours: measure, allocate, write and free, as a caller does for each text;
+ * and measure and write into one buffer kept across calls. */
+#include "ours.h"
+#include "serialize.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+struct TreeRelease {
+    void operator()(json_value *tree) const { json_builder_free(tree); }
+};
+
+json_value *parseWithExtension(const Document &document)
+{
+    json_settings settings = {};
+    settings.value_extra = json_builder_extra;
+    char error[json_error_max] = {};
+    return json_parse_ex(&settings, document.text.data(), document.text.size(), error);
+}
+
+struct OurLayout {
+    Layout layout;
+    json_text_format format;
+};
+
+const OurLayout ourLayouts[] = {
+    {Layout::indented, {json_layout_indented, 0, 3}},
+    {Layout::oneLine, {json_layout_one_line, 0, 3}},
+    {Layout::compact, {json_layout_compact, 0, 0}},
+};
+
+size_t measureAllocateWrite(json_value *tree, json_text_format format, size_t textLength)
+{
+    const size_t size = json_measure_ex(tree, format);
+    auto *buffer = static_cast<json_char *>(std::malloc(size));
+    json_serialize_ex(buffer, tree, format);
+    std::free(buffer);
+    return textLength;
+}
+
+size_t measureWriteReused(json_value *tree, json_text_format format, std::vector<json_char> &buffer,
+                          size_t textLength)
+{
+    const size_t size = json_measure_ex(tree, format);
+    if (size > buffer.size()) {
+        buffer.resize(size);
+    }
+    json_serialize_ex(buffer.data(), tree, format);
+    return textLength;
+}
+
+} // namespace
+
+json_value *ourTree(const Document &document)
+{
+    static std::map<std::string, std::unique_ptr<json_value, TreeRelease>> trees;
+    auto found = trees.find(document.name);
+    if (found == trees.end()) {
+        found = trees.emplace(document.name, parseWithExtension(document)).first;
+    }
+    return found->second.get();
+}
+
+size_t ourTextLength(json_value *tree, json_text_format format)
+{
+    // The text may hold NUL bytes of its own; its last byte never is one.
+    std::vector<json_char> buffer(json_measure_ex(tree, format), 0);
+    json_serialize_ex(buffer.data(), tree, format);
+    size_t length = buffer.size();
+    while (length > 0 && buffer[length - 1] == 0) {
+        --length;
+    }
+    return length;
+}
+
+void registerOurWriters(const Document &document)
+{
+    json_value *tree = ourTree(document);
+    if (!tree) {
+        peerRefuses("json-parser", document);
+        return;
+    }
+    for (const OurLayout &our : ourLayouts) {
+        if (!timesLayout(document, our.layout)) {
+            continue;
+        }
+        const json_text_format format = our.format;
+        const size_t textLength = ourTextLength(tree, format);
+        registerSerialize(document, our.layout, "ours", [tree, format, textLength] {
+            return measureAllocateWrite(tree, format, textLength);
+        });
+        auto buffer = std::make_shared<std::vector<json_char>>(json_measure_ex(tree, format));
+        registerSerialize(document, our.layout, "ours_reused", [tree, format, buffer, textLength] {
+            return measureWriteReused(tree, format, *buffer, textLength);
+        });
+    }
+}
+
+} // namespace bench

@@ -1,0 +1,103 @@
+#include "serialize.h"
+
+#include "alloc-counter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+bool probing = false;
+
+const char *layoutName(Layout layout)
+{
+    switch (layout) {
+    case Layout::indented:
+        return "indented";
+    case Layout::oneLine:
+        return "one-line";
+    case Layout::compact:
+        return "compact";
+    }
+    return "?";
+}
+
+void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
+{
+    size_t bytesWritten = 0;
+    const unsigned long long allocationsBefore = bench_allocation_count();
+    for (auto _ : state) {
+        bytesWritten = writeOnce();
+        benchmark::DoNotOptimize(bytesWritten);
+    }
+    const unsigned long long allocations = bench_allocation_count() - allocationsBefore;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesWritten));
+    state.counters["output_bytes"] = static_cast<double>(bytesWritten);
+    state.counters["allocations"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+
+} // namespace
+
+bool timesLayout(const Document &document, Layout layout)
+{
+    return !document.compactOnly || layout == Layout::compact;
+}
+
+size_t textLength(const char *text)
+{
+    return text ? std::strlen(text) : 0;
+}
+
+void registerSerialize(const Document &document, Layout layout, const std::string &writer,
+                       WriteOnce writeOnce)
+{
+    if (!timesLayout(document, layout)) {
+        return;
+    }
+    if (probing) {
+        writeOnce();
+        return;
+    }
+    const std::string name =
+        "serialize/" + document.name + "/" + layoutName(layout) + "/" + writer;
+    benchmark::RegisterBenchmark(name.c_str(), [writeOnce](benchmark::State &state) {
+        runSerialize(state, writeOnce);
+    })->Unit(benchmark::kMicrosecond);
+}
+
+void peerRefuses(const std::string &peer, const Document &document)
+{
+    if (probing) {
+        _exit(1);
+    }
+    std::fprintf(stderr, "vandrel-bench: %s cannot read %s; left out\n", peer.c_str(),
+                 document.name.c_str());
+}
+
+bool writersSurvive(RegisterWriters registerWriters, const Document &document)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        probing = true;
+        registerWriters(document);
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace bench
