@@ -8,7 +8,6 @@
 #include <json/json.h>
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <memory>
 
 namespace bench {
@@ -17,13 +16,6 @@ namespace {
 
 /* The documents whose root is an object, which JsonData requires. */
 const char *const loadedDocuments[] = {"twitter", "citm_catalog", "canada"};
-
-void loadJsonData(const std::string &text)
-{
-    JsonData record;
-    int32_t result = record.parseJsonContents(text.data(), static_cast<uint32_t>(text.size()));
-    benchmark::DoNotOptimize(result);
-}
 
 void loadJsonParser(const std::string &text)
 {
@@ -52,8 +44,8 @@ struct Reader {
     void (*load)(const std::string &text);
 };
 
+/* The floor includes json_value_free, which parseJsonContents also calls. */
 const Reader readers[] = {
-    {"JsonData_parseJsonContents", loadJsonData},
     {"json_parse", loadJsonParser},
     {"jsoncpp", loadJsoncpp},
     {"nlohmann", loadNlohmann},
@@ -67,15 +59,47 @@ void runLoad(benchmark::State &state, const std::string &text, void (*load)(cons
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+/* Each load needs a fresh record (a second load into the same one files
+ * nothing new). Releasing it is timed only where asked: it is no part of
+ * parseJsonContents, but the peers' figures hold their trees' release. */
+void runJsonDataLoad(benchmark::State &state, const std::string &text, bool timeRelease)
+{
+    const auto length = static_cast<uint32_t>(text.size());
+    for (auto _ : state) {
+        auto *record = new JsonData;
+        int32_t result = record->parseJsonContents(text.data(), length);
+        benchmark::DoNotOptimize(result);
+        if (!timeRelease) {
+            state.PauseTiming();
+        }
+        delete record;
+        if (!timeRelease) {
+            state.ResumeTiming();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 } // namespace
 
 void registerLoads()
 {
     for (const char *documentName : loadedDocuments) {
         const Document &document = corpusDocument(documentName);
+        const std::string *text = &document.text;
+        const std::string prefix = std::string("load/") + documentName + "/JsonData_";
+        benchmark::RegisterBenchmark((prefix + "parseJsonContents").c_str(),
+                                     [text](benchmark::State &state) {
+                                         runJsonDataLoad(state, *text, false);
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((prefix + "parseJsonContents+delete").c_str(),
+                                     [text](benchmark::State &state) {
+                                         runJsonDataLoad(state, *text, true);
+                                     })
+            ->Unit(benchmark::kMicrosecond);
         for (const Reader &reader : readers) {
             const std::string name = std::string("load/") + documentName + "/" + reader.name;
-            const std::string *text = &document.text;
             auto load = reader.load;
             benchmark::RegisterBenchmark(name.c_str(), [text, load](benchmark::State &state) {
                 runLoad(state, *text, load);

@@ -17,6 +17,9 @@ json_value *ourTree(const Document &document);
 /* Exact bytes of the text json_serialize_ex writes, terminator excluded. */
 size_t ourTextLength(json_value *tree, json_text_format format);
 
+/* Whether json-parser reads the text back. */
+bool readsBack(json_value *tree, json_text_format format);
+
 } // namespace bench
 
 #endif

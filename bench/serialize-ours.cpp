@@ -3,6 +3,7 @@
 #include "ours.h"
 #include "serialize.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -80,6 +81,15 @@ size_t ourTextLength(json_value *tree, json_text_format format)
     return length;
 }
 
+bool readsBack(json_value *tree, json_text_format format)
+{
+    std::vector<json_char> buffer(json_measure_ex(tree, format), 0);
+    json_serialize_ex(buffer.data(), tree, format);
+    json_value *copy = json_parse(buffer.data(), ourTextLength(tree, format));
+    json_value_free(copy);
+    return copy != nullptr;
+}
+
 void registerOurWriters(const Document &document)
 {
     json_value *tree = ourTree(document);
@@ -93,6 +103,11 @@ void registerOurWriters(const Document &document)
         }
         const json_text_format format = our.format;
         const size_t textLength = ourTextLength(tree, format);
+        // A fast writer of wrong text would win every race.
+        if (!readsBack(tree, format)) {
+            std::fprintf(stderr, "vandrel-bench: our %s text of %s does not parse back\n",
+                         layoutName(our.layout), document.name.c_str());
+        }
         registerSerialize(document, our.layout, "ours", [tree, format, textLength] {
             return measureAllocateWrite(tree, format, textLength);
         });

@@ -15,19 +15,6 @@ namespace {
 
 bool probing = false;
 
-const char *layoutName(Layout layout)
-{
-    switch (layout) {
-    case Layout::indented:
-        return "indented";
-    case Layout::oneLine:
-        return "one-line";
-    case Layout::compact:
-        return "compact";
-    }
-    return "?";
-}
-
 void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
 {
     size_t bytesWritten = 0;
@@ -44,6 +31,19 @@ void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
 }
 
 } // namespace
+
+const char *layoutName(Layout layout)
+{
+    switch (layout) {
+    case Layout::indented:
+        return "indented";
+    case Layout::oneLine:
+        return "one-line";
+    case Layout::compact:
+        return "compact";
+    }
+    return "?";
+}
 
 bool timesLayout(const Document &document, Layout layout)
 {

@@ -13,6 +13,9 @@ namespace bench {
 
 enum class Layout { indented, oneLine, compact };
 
+/* "indented", "one-line" or "compact", as in the benchmark names. */
+const char *layoutName(Layout layout);
+
 /* Writes the document's text once and releases what it allocated; returns
  * the bytes of text written, terminator excluded. */
 using WriteOnce = std::function<size_t()>;
