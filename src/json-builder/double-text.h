@@ -8,7 +8,8 @@
 enum { double_text_capacity = 32 };
 
 /* Writes what printf("%.6g") writes in the C locale, with no NUL, and
- * returns its length. */
+ * returns its length. `out` holds double_text_capacity bytes; those past the
+ * text may be used as scratch. */
 size_t format_double_g(char *out, double value);
 
 #endif
