@@ -1,0 +1,95 @@
+/* The "%g" formatter against std::to_chars and snprintf, on values shaped like
+ * the coordinates of canada.json and on values spread over the fast range.
+ * format_double_g is internal to the library: build double-text.cpp into this
+ * benchmark, with src/json-builder on the include path. */
+#include "double-text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr size_t value_count = 4096;
+
+/* Longitudes and latitudes with seventeen significant digits. */
+std::vector<double> coordinates()
+{
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> degrees(-180.0, 180.0);
+    std::vector<double> values(value_count);
+    for (double &value : values)
+        value = degrees(random);
+    return values;
+}
+
+/* Magnitudes from 1e-17 to 1e27, signs mixed. */
+std::vector<double> magnitudes()
+{
+    std::mt19937_64 random(2);
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-17, 27);
+    std::vector<double> values(value_count);
+    for (double &value : values) {
+        value = unit(random) * std::pow(10.0, exponent(random));
+        if (random() & 1)
+            value = -value;
+    }
+    return values;
+}
+
+void run(benchmark::State &state, const std::vector<double> &values,
+         size_t (*format)(char *, double))
+{
+    char text[64];
+    size_t bytes = 0;
+    for (auto _ : state) {
+        for (double value : values) {
+            bytes += format(text, value);
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+    benchmark::DoNotOptimize(bytes);
+}
+
+size_t ours(char *text, double value)
+{
+    return format_double_g(text, value);
+}
+
+size_t to_chars_general_6(char *text, double value)
+{
+    return static_cast<size_t>(
+        std::to_chars(text, text + 64, value, std::chars_format::general, 6).ptr - text);
+}
+
+size_t printf_g(char *text, double value)
+{
+    return static_cast<size_t>(std::snprintf(text, 64, "%g", value));
+}
+
+void double_coordinates(benchmark::State &state, size_t (*format)(char *, double))
+{
+    run(state, coordinates(), format);
+}
+
+void double_magnitudes(benchmark::State &state, size_t (*format)(char *, double))
+{
+    run(state, magnitudes(), format);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(double_coordinates, ours, ours);
+BENCHMARK_CAPTURE(double_coordinates, to_chars, to_chars_general_6);
+BENCHMARK_CAPTURE(double_coordinates, snprintf, printf_g);
+BENCHMARK_CAPTURE(double_magnitudes, ours, ours);
+BENCHMARK_CAPTURE(double_magnitudes, to_chars, to_chars_general_6);
+BENCHMARK_CAPTURE(double_magnitudes, snprintf, printf_g);
+
+BENCHMARK_MAIN();
