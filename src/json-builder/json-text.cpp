@@ -1,5 +1,11 @@
-/* Measuring and writing JSON text. Placeholder until the writer lands. */
+/* Measuring and writing JSON text. One walk drives both passes: it hands each
+ * piece of text to a sink, which either adds up its size or puts it down. */
 #include "json-builder.h"
+
+#include "double-text.h"
+
+#include <cstdint>
+#include <cstring>
 
 extern "C" {
 const int f_spaces_around_brackets = 1;
@@ -8,22 +14,524 @@ const int f_spaces_after_colons = 4;
 const int f_tabs = 8;
 }
 
-size_t json_measure_ex(json_value *, json_text_format)
+namespace {
+
+const json_text_format default_format = {json_layout_one_line, 0, 3};
+
+/*--- Format -------------------------------------------------------------*/
+
+int flags_for_layout(json_text_format format)
 {
-    return 1;
+    const int bits = format.format_bits;
+    switch (format.layout) {
+    case json_layout_compact:
+        return 0;
+    case json_layout_indented:
+        return ((bits & json_fmt_tab_indent) ? f_tabs : 0) |
+               ((bits & json_fmt_tight_colons) ? 0 : f_spaces_after_colons);
+    default:
+        return ((bits & json_fmt_tight_brackets) ? 0 : f_spaces_around_brackets) |
+               ((bits & json_fmt_tight_commas) ? 0 : f_spaces_after_commas) |
+               ((bits & json_fmt_tight_colons) ? 0 : f_spaces_after_colons);
+    }
+}
+
+// What both passes need of a format, worked out once per call.
+struct Spacing {
+    bool bracket_space;
+    bool comma_space;
+    bool colon_space;
+    bool indented;
+    bool crlf;
+    char indent_char;
+    size_t indent_width; // a negative width counts as 0
+};
+
+Spacing spacing_for(json_text_format format)
+{
+    const int flags = flags_for_layout(format);
+    const bool indented = format.layout == json_layout_indented;
+    Spacing spacing;
+    spacing.bracket_space = (flags & f_spaces_around_brackets) != 0;
+    spacing.comma_space = (flags & f_spaces_after_commas) != 0;
+    spacing.colon_space = (flags & f_spaces_after_colons) != 0;
+    spacing.indented = indented;
+    spacing.crlf = indented && (format.format_bits & json_fmt_crlf_breaks) != 0;
+    spacing.indent_char = (flags & f_tabs) ? '\t' : ' ';
+    spacing.indent_width = format.indent_width > 0 ? static_cast<size_t>(format.indent_width) : 0;
+    return spacing;
+}
+
+/*--- Strings ------------------------------------------------------------*/
+
+// The letter after the backslash for each byte that is escaped, else 0.
+struct EscapeTable {
+    unsigned char letter[256];
+};
+
+constexpr EscapeTable make_escape_table()
+{
+    EscapeTable table{};
+    table.letter['\b'] = 'b';
+    table.letter['\t'] = 't';
+    table.letter['\n'] = 'n';
+    table.letter['\f'] = 'f';
+    table.letter['\r'] = 'r';
+    table.letter['"'] = '"';
+    table.letter['\\'] = '\\';
+    return table;
+}
+
+constexpr EscapeTable escape_table = make_escape_table();
+
+using Word = uintptr_t;
+constexpr Word byte_ones = ~Word(0) / 255;
+constexpr Word byte_highs = byte_ones * 0x80;
+
+// True when some byte of the word is below 0x20, '"' or '\\', the only bytes
+// that can need an escape. Exact as a test of the whole word.
+inline bool word_may_escape(Word word)
+{
+    const Word quotes = word ^ (byte_ones * '"');
+    const Word backslashes = word ^ (byte_ones * '\\');
+    const Word hits = ((quotes - byte_ones) & ~quotes) | ((backslashes - byte_ones) & ~backslashes) |
+                      ((word - byte_ones * 0x20) & ~word);
+    return (hits & byte_highs) != 0;
+}
+
+// The first byte at or after from that needs an escape, or end.
+const unsigned char *skip_plain(const unsigned char *from, const unsigned char *end)
+{
+    while (static_cast<size_t>(end - from) >= sizeof(Word)) {
+        Word word;
+        std::memcpy(&word, from, sizeof word);
+        if (word_may_escape(word)) {
+            for (size_t i = 0; i < sizeof word; ++i)
+                if (escape_table.letter[from[i]] != 0)
+                    return from + i;
+        }
+        from += sizeof word;
+    }
+    while (from < end && escape_table.letter[*from] == 0)
+        ++from;
+    return from;
+}
+
+size_t escaped_length(size_t length, const json_char *bytes)
+{
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const end = from + length;
+    size_t escapes = 0;
+    for (from = skip_plain(from, end); from != end; from = skip_plain(from + 1, end))
+        ++escapes;
+    return length + escapes;
+}
+
+size_t write_escaped(json_char *destination, size_t length, const json_char *bytes)
+{
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const end = from + length;
+    json_char *out = destination;
+    for (;;) {
+        const unsigned char *const run_end = skip_plain(from, end);
+        std::memcpy(out, from, static_cast<size_t>(run_end - from));
+        out += run_end - from;
+        if (run_end == end)
+            return static_cast<size_t>(out - destination);
+        out[0] = '\\';
+        out[1] = static_cast<json_char>(escape_table.letter[*run_end]);
+        out += 2;
+        from = run_end + 1;
+    }
+}
+
+/*--- Numbers ------------------------------------------------------------*/
+
+// As unsigned, so that the most negative value has a magnitude too.
+inline uint64_t magnitude_of(json_int_t value)
+{
+    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
+
+// 32-bit arithmetic where it suffices: 64-bit division is a library call on
+// 32-bit ARM.
+template <class Unsigned>
+size_t decimal_digits(Unsigned magnitude)
+{
+    size_t digits = 1;
+    for (; magnitude >= 10; magnitude /= 10)
+        ++digits;
+    return digits;
+}
+
+template <class Unsigned>
+void fill_digits_backwards(json_char *last, Unsigned magnitude)
+{
+    do {
+        *last-- = "0123456789"[magnitude % 10];
+        magnitude /= 10;
+    } while (magnitude != 0);
+}
+
+size_t integer_length(json_int_t value)
+{
+    const uint64_t magnitude = magnitude_of(value);
+    const size_t sign = value < 0 ? 1 : 0;
+    if (magnitude <= UINT32_MAX)
+        return sign + decimal_digits(static_cast<uint32_t>(magnitude));
+    return sign + decimal_digits(magnitude);
+}
+
+json_char *write_integer(json_char *out, json_int_t value)
+{
+    const uint64_t magnitude = magnitude_of(value);
+    if (value < 0)
+        *out++ = '-';
+    if (magnitude <= UINT32_MAX) {
+        const uint32_t small = static_cast<uint32_t>(magnitude);
+        const size_t digits = decimal_digits(small);
+        fill_digits_backwards(out + digits - 1, small);
+        return out + digits;
+    }
+    const size_t digits = decimal_digits(magnitude);
+    fill_digits_backwards(out + digits - 1, magnitude);
+    return out + digits;
+}
+
+// Turns the "%g" text in place into a JSON number: a decimal comma becomes a
+// point, and a text with neither point nor exponent gets ".0". The text has
+// room for the two bytes.
+size_t finish_double_text(char *text, size_t length)
+{
+    bool has_point_or_exponent = false;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == ',') {
+            text[i] = '.';
+            return length;
+        }
+        if (text[i] == '.' || text[i] == 'e')
+            has_point_or_exponent = true;
+    }
+    if (has_point_or_exponent)
+        return length;
+    text[length] = '.';
+    text[length + 1] = '0';
+    return length + 2;
+}
+
+json_char *write_double(json_char *out, double value)
+{
+    char text[double_text_capacity + 2];
+    const size_t length = finish_double_text(text, format_double_g(text, value));
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+/*--- The walk -----------------------------------------------------------*/
+
+inline json_build_node *node_of(json_value *value)
+{
+    return reinterpret_cast<json_build_node *>(value);
+}
+
+// Only containers with children are entered; an empty one is a scalar here.
+inline bool is_entered(const json_value *value)
+{
+    return (value->type == json_array || value->type == json_object) && value->u.array.length != 0;
+}
+
+// Puts down the container's text from where its walk_index stands up to its
+// next child that must be entered, and returns that child; or puts down the
+// rest of the container, closing bracket included, and returns null.
+template <class Sink>
+json_value *next_child_to_enter(json_value *container, Sink &sink)
+{
+    json_build_node *const node = node_of(container);
+    const bool is_object = container->type == json_object;
+    const uint32_t length = container->u.array.length;
+    uint32_t index = node->walk_index;
+    if (index == 0)
+        sink.open(is_object);
+    for (; index < length; ++index) {
+        if (index != 0)
+            sink.separator();
+        json_value *child;
+        if (is_object) {
+            const json_object_entry &member = container->u.object.values[index];
+            sink.member_prefix(member);
+            child = member.value;
+        } else {
+            child = container->u.array.values[index];
+        }
+        if (is_entered(child)) {
+            node->walk_index = index + 1;
+            return child;
+        }
+        sink.scalar(*child);
+    }
+    node->walk_index = 0;
+    sink.close(is_object);
+    return nullptr;
+}
+
+// Depth first without recursion: a container's walk_index keeps its place,
+// parent leads back. Stops after the value given, root or not.
+template <class Sink>
+void walk(json_value *const top, Sink &sink)
+{
+    json_value *value = top;
+    while (value != nullptr) {
+        if (is_entered(value)) {
+            json_value *const child = next_child_to_enter(value, sink);
+            if (child != nullptr) {
+                value = child;
+                continue;
+            }
+        } else {
+            sink.scalar(*value);
+        }
+        value = value == top ? nullptr : value->parent;
+    }
+}
+
+/*--- Measuring ----------------------------------------------------------*/
+
+inline uint64_t saturating_add(uint64_t a, uint64_t b)
+{
+    const uint64_t sum = a + b;
+    return sum < a ? UINT64_MAX : sum;
+}
+
+inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
+{
+    uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+// Adds up sizes by the measure's own rules rather than recounting the text:
+// every double counts 2 more than its "%g" text, and in the indented layout
+// every line break counts indent_width more. 64-bit counters cannot wrap for
+// any tree that fits in memory; only the final products can.
+class TextMeasure {
+public:
+    explicit TextMeasure(const Spacing &spacing)
+        : bracket_part_(spacing.bracket_space ? 2 : 1),
+          comma_part_(spacing.comma_space ? 2 : 1),
+          colon_part_(spacing.colon_space ? 2 : 1),
+          spacing_(spacing)
+    {
+    }
+
+    void open(bool)
+    {
+        total_ += bracket_part_;
+        ++depth_;
+        count_line_break();
+    }
+
+    void separator()
+    {
+        total_ += comma_part_;
+        count_line_break();
+    }
+
+    void close(bool)
+    {
+        --depth_;
+        count_line_break();
+        total_ += bracket_part_;
+    }
+
+    void member_prefix(const json_object_entry &member)
+    {
+        total_ += 2 + colon_part_ + escaped_length(member.name_length, member.name);
+    }
+
+    void scalar(const json_value &value)
+    {
+        char text[double_text_capacity];
+        switch (value.type) {
+        case json_object:
+        case json_array:
+            total_ += 2;
+            break;
+        case json_string:
+            total_ += 2 + escaped_length(value.u.string.length, value.u.string.ptr);
+            break;
+        case json_integer:
+            total_ += integer_length(value.u.integer);
+            break;
+        case json_double:
+            total_ += format_double_g(text, value.u.dbl) + 2;
+            break;
+        case json_boolean:
+            total_ += value.u.boolean ? 4 : 5;
+            break;
+        case json_null:
+            total_ += 4;
+            break;
+        default:
+            break;
+        }
+    }
+
+    size_t result() const
+    {
+        uint64_t total = total_;
+        if (spacing_.indented) {
+            const uint64_t width = spacing_.indent_width;
+            const uint64_t break_bytes = spacing_.crlf ? 2 : 1;
+            total = saturating_add(total, saturating_multiply(line_breaks_, width + break_bytes));
+            total = saturating_add(total, saturating_multiply(level_sum_, width));
+        }
+        return total > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(total);
+    }
+
+private:
+    void count_line_break()
+    {
+        ++line_breaks_;
+        level_sum_ += depth_;
+    }
+
+    const unsigned bracket_part_;
+    const unsigned comma_part_;
+    const unsigned colon_part_;
+    const Spacing spacing_;
+    uint64_t total_ = 1; // the NUL
+    uint64_t line_breaks_ = 0;
+    uint64_t level_sum_ = 0;
+    uint64_t depth_ = 0;
+};
+
+/*--- Writing ------------------------------------------------------------*/
+
+// Puts the text down; the buffer is as large as the measure says.
+class TextWriter {
+public:
+    TextWriter(json_char *buffer, const Spacing &spacing) : out_(buffer), spacing_(spacing) {}
+
+    void open(bool is_object)
+    {
+        *out_++ = is_object ? '{' : '[';
+        if (spacing_.bracket_space)
+            *out_++ = ' ';
+        if (spacing_.indented) {
+            indent_ += spacing_.indent_width;
+            line_break();
+        }
+    }
+
+    void separator()
+    {
+        *out_++ = ',';
+        if (spacing_.comma_space)
+            *out_++ = ' ';
+        if (spacing_.indented)
+            line_break();
+    }
+
+    void close(bool is_object)
+    {
+        if (spacing_.indented) {
+            indent_ -= spacing_.indent_width;
+            line_break();
+        }
+        if (spacing_.bracket_space)
+            *out_++ = ' ';
+        *out_++ = is_object ? '}' : ']';
+    }
+
+    void member_prefix(const json_object_entry &member)
+    {
+        *out_++ = '"';
+        out_ += write_escaped(out_, member.name_length, member.name);
+        out_[0] = '"';
+        out_[1] = ':';
+        out_ += 2;
+        if (spacing_.colon_space)
+            *out_++ = ' ';
+    }
+
+    void scalar(const json_value &value)
+    {
+        switch (value.type) {
+        case json_object:
+            put("{}", 2);
+            break;
+        case json_array:
+            put("[]", 2);
+            break;
+        case json_string:
+            *out_++ = '"';
+            out_ += write_escaped(out_, value.u.string.length, value.u.string.ptr);
+            *out_++ = '"';
+            break;
+        case json_integer:
+            out_ = write_integer(out_, value.u.integer);
+            break;
+        case json_double:
+            out_ = write_double(out_, value.u.dbl);
+            break;
+        case json_boolean:
+            if (value.u.boolean)
+                put("true", 4);
+            else
+                put("false", 5);
+            break;
+        case json_null:
+            put("null", 4);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void finish() { *out_ = '\0'; }
+
+private:
+    void put(const char *text, size_t length)
+    {
+        std::memcpy(out_, text, length);
+        out_ += length;
+    }
+
+    void line_break()
+    {
+        if (spacing_.crlf)
+            *out_++ = '\r';
+        *out_++ = '\n';
+        std::memset(out_, spacing_.indent_char, indent_);
+        out_ += indent_;
+    }
+
+    json_char *out_;
+    const Spacing spacing_;
+    size_t indent_ = 0; // indent characters of the current line
+};
+
+} // namespace
+
+size_t json_measure_ex(json_value *value, json_text_format format)
+{
+    TextMeasure measure(spacing_for(format));
+    walk(value, measure);
+    return measure.result();
 }
 
 size_t json_measure(json_value *value)
 {
-    return json_measure_ex(value, json_text_format{json_layout_one_line, 0, 3});
+    return json_measure_ex(value, default_format);
 }
 
-void json_serialize_ex(json_char *buffer, json_value *, json_text_format)
+void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format)
 {
-    buffer[0] = 0;
+    TextWriter writer(buffer, spacing_for(format));
+    walk(value, writer);
+    writer.finish();
 }
 
 void json_serialize(json_char *buffer, json_value *value)
 {
-    json_serialize_ex(buffer, value, json_text_format{json_layout_one_line, 0, 3});
+    json_serialize_ex(buffer, value, default_format);
 }

@@ -1,0 +1,114 @@
+// Neither pass allocates: every heap entry point of the C library is
+// replaced by a counting one for the whole process, the library included.
+#include "text-fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *block, size_t size);
+void *__libc_memalign(size_t alignment, size_t size);
+}
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void note_allocation()
+{
+    if (counting.load())
+        allocations.fetch_add(1);
+}
+
+} // namespace
+
+extern "C" {
+void *malloc(size_t size)
+{
+    note_allocation();
+    return __libc_malloc(size);
+}
+void *calloc(size_t count, size_t size)
+{
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+void *realloc(void *block, size_t size)
+{
+    note_allocation();
+    return __libc_realloc(block, size);
+}
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+void *memalign(size_t alignment, size_t size)
+{
+    note_allocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void **block, size_t alignment, size_t size)
+{
+    note_allocation();
+    *block = __libc_memalign(alignment, size);
+    return *block != nullptr ? 0 : 12; // ENOMEM
+}
+}
+
+namespace {
+
+// One value of every type, nested, with escapes and doubles of each form.
+json_value *every_kind_of_value()
+{
+    return object_of({{"text", string_of("tab\there \"quoted\" \\ \xc3\xa9")},
+                      {"numbers", array_of({json_integer_new(INT64_MIN), json_integer_new(42),
+                                            json_double_new(1.5), json_double_new(2),
+                                            json_double_new(1e300), json_double_new(-1e-300)})},
+                      {"flags", array_of({json_boolean_new(1), json_boolean_new(0), json_null_new()})},
+                      {"empty", object_of({{"a", json_array_new(0)}, {"o", json_object_new(0)}})}});
+}
+
+TEST(TextAllocation, NeitherPassAllocates)
+{
+    Tree tree(every_kind_of_value());
+    const std::vector<json_text_format> formats = {
+        format_of(json_layout_indented, 0, 3),
+        format_of(json_layout_indented, json_fmt_crlf_breaks | json_fmt_tab_indent, 1),
+        format_of(json_layout_one_line, 0, 3),
+        format_of(json_layout_one_line, json_fmt_tight_brackets | json_fmt_tight_commas, 3),
+        format_of(json_layout_compact, 0, 0),
+    };
+    std::vector<char> buffer(4096);
+    for (const json_text_format &format : formats) {
+        allocations = 0;
+        counting = true;
+        const size_t measure = json_measure_ex(tree.get(), format);
+        json_serialize_ex(buffer.data(), tree.get(), format);
+        const size_t default_measure = json_measure(tree.get());
+        json_serialize(buffer.data(), tree.get());
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0) << "layout " << format.layout;
+        EXPECT_LE(measure, buffer.size());
+        EXPECT_LE(default_measure, buffer.size());
+    }
+}
+
+// The counter itself works, so a zero above means something.
+TEST(TextAllocation, CounterSeesTheBuilderAllocate)
+{
+    allocations = 0;
+    counting = true;
+    json_value *value = json_integer_new(1);
+    counting = false;
+    json_builder_free(value);
+    EXPECT_EQ(allocations.load(), 1);
+}
+
+} // namespace
