@@ -7,7 +7,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+# The prefix is / so that the loader and libc come from the same package
+# (libc6:armhf): the cross package's loader with the multiarch libc crashes
+# in pthread_create.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /)
 
 # Multiarch: target libraries live under /usr/lib/arm-linux-gnueabihf.
 set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
