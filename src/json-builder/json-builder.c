@@ -205,16 +205,16 @@ json_value *json_null_new(void)
 
 /* Uses a spare slot, else grows the vector to exactly length + 1 slots.
  * On failure the vector is as it was. */
-static int reserve_slot(json_value *container, void **vector, size_t slot_size)
+static int reserve_slot(json_value *container, unsigned length, void **vector,
+                        size_t slot_size)
 {
     json_build_node *node = node_of(container);
     if (node->spare_slots > 0) {
         node->spare_slots--;
         return 1;
     }
-    size_t length = container->u.array.length;
     size_t bytes;
-    if (length >= UINT_MAX || !slot_bytes(length + 1, slot_size, &bytes))
+    if (length == UINT_MAX || !slot_bytes((size_t)length + 1, slot_size, &bytes))
         return 0;
     void *grown = realloc(*vector, bytes);
     if (grown == NULL)
@@ -239,7 +239,7 @@ json_value *json_array_push(json_value *array, json_value *value)
     if (!adopt_value(array) || !adopt_value(value))
         return NULL;
     void *vector = array->u.array.values;
-    if (!reserve_slot(array, &vector, sizeof(json_value *)))
+    if (!reserve_slot(array, array->u.array.length, &vector, sizeof(json_value *)))
         return NULL;
     array->u.array.values = vector;
     array->u.array.values[array->u.array.length++] = value;
@@ -258,7 +258,7 @@ json_value *json_object_push_nocopy(json_value *object, size_t length, json_char
     if (!adopt_value(object) || !adopt_value(value))
         return NULL;
     void *vector = object->u.object.values;
-    if (!reserve_slot(object, &vector, sizeof(json_object_entry)))
+    if (!reserve_slot(object, object->u.object.length, &vector, sizeof(json_object_entry)))
         return NULL;
     object->u.object.values = vector;
     json_object_entry *member = &object->u.object.values[object->u.object.length++];
@@ -325,9 +325,10 @@ void json_object_sort(json_value *object, json_value *proto)
     /* Members before placed are final, so each scan starts there; with a
      * repeated prototype name that keeps placed members where they are. */
     for (unsigned p = 0; p < proto->u.object.length; ++p) {
-        const json_object_entry *wanted = &proto->u.object.values[p];
+        /* A copy: proto may be object itself, whose entries the swaps move. */
+        json_object_entry wanted = proto->u.object.values[p];
         for (unsigned j = placed; j < count; ++j) {
-            if (names_match(&members[j], wanted))
+            if (names_match(&members[j], &wanted))
                 swap_members(members, placed++, j);
         }
     }
