@@ -1,0 +1,167 @@
+/* Defines malloc, calloc, realloc and free for the whole process, so calls from
+ * the library and from json-parser pass through here, and forwards each to the
+ * next definition in lookup order: glibc's, or AddressSanitizer's in the asan
+ * build. */
+#define _GNU_SOURCE
+#include "heap-hooks.h"
+
+#include <dlfcn.h>
+#include <stdint.h>
+
+typedef void *malloc_fn(size_t);
+typedef void *calloc_fn(size_t, size_t);
+typedef void *realloc_fn(void *, size_t);
+typedef void free_fn(void *);
+
+static malloc_fn *next_malloc;
+static calloc_fn *next_calloc;
+static realloc_fn *next_realloc;
+static free_fn *next_free;
+
+/* dlsym may allocate while it looks the functions up; those requests are
+ * served from here and never reach the next free. */
+static char bootstrap_arena[4096] __attribute__((aligned(16)));
+static size_t bootstrap_used;
+static int resolving;
+
+static long fail_at;
+static long calls_seen;
+static int armed;
+static long live_blocks;
+
+enum { realloc_record_capacity = 64 };
+static size_t realloc_sizes[realloc_record_capacity];
+static size_t reallocs_recorded;
+static int recording;
+
+static void *bootstrap_alloc(size_t size)
+{
+    size_t rounded = (size + 15) & ~(size_t)15;
+    if (rounded > sizeof bootstrap_arena - bootstrap_used)
+        return NULL;
+    void *block = bootstrap_arena + bootstrap_used;
+    bootstrap_used += rounded;
+    return block; /* static storage: already zero */
+}
+
+static int in_bootstrap_arena(const void *block)
+{
+    uintptr_t address = (uintptr_t)block;
+    uintptr_t start = (uintptr_t)bootstrap_arena;
+    return address >= start && address < start + sizeof bootstrap_arena;
+}
+
+static void resolve_next(void)
+{
+    if (next_free != NULL)
+        return;
+    resolving = 1;
+    next_malloc = (malloc_fn *)dlsym(RTLD_NEXT, "malloc");
+    next_calloc = (calloc_fn *)dlsym(RTLD_NEXT, "calloc");
+    next_realloc = (realloc_fn *)dlsym(RTLD_NEXT, "realloc");
+    next_free = (free_fn *)dlsym(RTLD_NEXT, "free");
+    resolving = 0;
+}
+
+static int this_call_fails(void)
+{
+    if (!__atomic_load_n(&armed, __ATOMIC_RELAXED))
+        return 0;
+    return __atomic_add_fetch(&calls_seen, 1, __ATOMIC_RELAXED) == fail_at;
+}
+
+static void count_blocks(long change)
+{
+    __atomic_add_fetch(&live_blocks, change, __ATOMIC_RELAXED);
+}
+
+void *malloc(size_t size)
+{
+    if (resolving)
+        return bootstrap_alloc(size);
+    resolve_next();
+    if (this_call_fails())
+        return NULL;
+    void *block = next_malloc(size);
+    if (block != NULL)
+        count_blocks(1);
+    return block;
+}
+
+void *calloc(size_t count, size_t size)
+{
+    if (resolving)
+        return count != 0 && size > SIZE_MAX / count ? NULL : bootstrap_alloc(count * size);
+    resolve_next();
+    if (this_call_fails())
+        return NULL;
+    void *block = next_calloc(count, size);
+    if (block != NULL)
+        count_blocks(1);
+    return block;
+}
+
+static void record_realloc(size_t size)
+{
+    if (recording && reallocs_recorded < realloc_record_capacity)
+        realloc_sizes[reallocs_recorded++] = size;
+}
+
+void *realloc(void *block, size_t size)
+{
+    resolve_next();
+    record_realloc(size);
+    if (this_call_fails())
+        return NULL;
+    void *moved = next_realloc(block, size);
+    if (block == NULL && moved != NULL)
+        count_blocks(1);
+    else if (block != NULL && moved == NULL && size == 0)
+        count_blocks(-1); /* realloc(p, 0) released p */
+    return moved;
+}
+
+void free(void *block)
+{
+    if (block == NULL || in_bootstrap_arena(block))
+        return;
+    resolve_next();
+    count_blocks(-1);
+    next_free(block);
+}
+
+void heap_hooks_arm(long call_to_fail)
+{
+    fail_at = call_to_fail;
+    __atomic_store_n(&calls_seen, 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&armed, 1, __ATOMIC_RELAXED);
+}
+
+long heap_hooks_disarm(void)
+{
+    __atomic_store_n(&armed, 0, __ATOMIC_RELAXED);
+    fail_at = 0;
+    return __atomic_load_n(&calls_seen, __ATOMIC_RELAXED);
+}
+
+long heap_live_blocks(void)
+{
+    return __atomic_load_n(&live_blocks, __ATOMIC_RELAXED);
+}
+
+void heap_record_reallocs(void)
+{
+    reallocs_recorded = 0;
+    recording = 1;
+}
+
+size_t heap_stop_recording(void)
+{
+    recording = 0;
+    return reallocs_recorded;
+}
+
+size_t heap_recorded_realloc(size_t index)
+{
+    return index < reallocs_recorded ? realloc_sizes[index] : 0;
+}
