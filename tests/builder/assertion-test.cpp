@@ -13,11 +13,18 @@ std::string assertion_message(const std::string &function, const std::string &ex
     return "json-builder\\.c:[0-9]+: " + function + ": Assertion `" + expression + "' failed";
 }
 
+// Each death test re-executes the test binary, so the child starts clean.
+// Under a user-mode emulator the binary cannot be executed again (the host
+// kernel sees a foreign executable), so there the child is a fork of this
+// single-threaded process instead.
+const char *death_test_style()
+{
+    return VANDREL_TEST_EMULATED ? "fast" : "threadsafe";
+}
+
 class BuilderAssertions : public ::testing::Test {
 protected:
-    // Re-executes the test binary for each death test rather than forking a
-    // copy of this process.
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, death_test_style()); }
 };
 
 TEST_F(BuilderAssertions, PushesRequireTheirContainerType)
