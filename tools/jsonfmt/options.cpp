@@ -1,0 +1,212 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace jsonfmt {
+
+namespace {
+
+/* Wider indents only make the level count overflow, never better text. */
+const long max_indent_width = 64;
+
+enum LongOnly {
+    opt_indent = 256,
+    opt_tabs,
+    opt_crlf,
+    opt_one_line,
+    opt_compact,
+    opt_tight_brackets,
+    opt_tight_commas,
+    opt_tight_colons,
+    opt_sort_by,
+    opt_merge,
+    opt_get,
+    opt_version
+};
+
+const struct option long_options[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"in-place", no_argument, nullptr, 'i'},
+    {"help", no_argument, nullptr, 'h'},
+    {"indent", required_argument, nullptr, opt_indent},
+    {"tabs", no_argument, nullptr, opt_tabs},
+    {"crlf", no_argument, nullptr, opt_crlf},
+    {"one-line", no_argument, nullptr, opt_one_line},
+    {"compact", no_argument, nullptr, opt_compact},
+    {"tight-brackets", no_argument, nullptr, opt_tight_brackets},
+    {"tight-commas", no_argument, nullptr, opt_tight_commas},
+    {"tight-colons", no_argument, nullptr, opt_tight_colons},
+    {"sort-by", required_argument, nullptr, opt_sort_by},
+    {"merge", required_argument, nullptr, opt_merge},
+    {"get", required_argument, nullptr, opt_get},
+    {"version", no_argument, nullptr, opt_version},
+    {nullptr, 0, nullptr, 0}};
+
+int parse_indent_width(const char *text)
+{
+    char *end = nullptr;
+    errno = 0;
+    long width = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0 || width < 0 || width > max_indent_width)
+        throw UsageError("--indent needs a whole number from 0 to " +
+                         std::to_string(max_indent_width) + ", not '" + text + "'");
+    return static_cast<int>(width);
+}
+
+std::string unknown_option_message(int code, char **argv)
+{
+    if (code != 0)
+        return std::string("unknown option '-") + static_cast<char>(code) + "'";
+    return std::string("unknown option '") + argv[optind - 1] + "'";
+}
+
+std::string missing_argument_message(char **argv)
+{
+    return std::string("option '") + argv[optind - 1] + "' needs an argument";
+}
+
+void check_path(const std::string &path)
+{
+    bool segment_empty = true;
+    for (char c : path) {
+        if (c == '.') {
+            if (segment_empty)
+                break;
+            segment_empty = true;
+        } else {
+            segment_empty = false;
+        }
+    }
+    if (segment_empty)
+        throw UsageError("--get needs NAME[.NAME...] with no empty name, not '" + path + "'");
+}
+
+bool reads_stdin_twice(const std::vector<std::string> &inputs)
+{
+    int stdin_count = 0;
+    for (const std::string &input : inputs)
+        stdin_count += input == "-";
+    return stdin_count > 1;
+}
+
+/* The combinations that would lose data or make no sense. */
+void check_combination(const Options &options)
+{
+    if (options.in_place && !options.output.empty())
+        throw UsageError("-i and -o cannot be used together");
+    if (options.in_place) {
+        for (const std::string &input : options.inputs)
+            if (input == "-")
+                throw UsageError("-i needs files to rewrite, not standard input");
+    }
+    if (!options.output.empty() && options.inputs.size() > 1)
+        throw UsageError("-o takes exactly one input");
+    if (reads_stdin_twice(options.inputs))
+        throw UsageError("standard input can be read only once");
+    if (options.get_path.empty())
+        return;
+    if (options.in_place)
+        throw UsageError("--get cannot be used with -i");
+    if (!options.sort_by.empty() || !options.merges.empty())
+        throw UsageError("--get cannot be used with --sort-by or --merge");
+    if (options.inputs.size() > 1)
+        throw UsageError("--get takes exactly one input");
+    check_path(options.get_path);
+}
+
+void set_bit(Options &options, int bit)
+{
+    options.format.format_bits |= bit;
+}
+
+} // namespace
+
+Options parse_options(int argc, char **argv)
+{
+    Options options;
+    bool indent_given = false;
+    opterr = 0;
+    optind = 1;
+    for (;;) {
+        int code = getopt_long(argc, argv, ":o:ih", long_options, nullptr);
+        if (code == -1)
+            break;
+        switch (code) {
+        case 'o': options.output = optarg; break;
+        case 'i': options.in_place = true; break;
+        case 'h': options.action = Action::help; return options;
+        case opt_version: options.action = Action::version; return options;
+        case opt_indent:
+            options.format.layout = json_layout_indented;
+            options.format.indent_width = parse_indent_width(optarg);
+            indent_given = true;
+            break;
+        case opt_tabs: set_bit(options, json_fmt_tab_indent); break;
+        case opt_crlf: set_bit(options, json_fmt_crlf_breaks); break;
+        case opt_one_line: options.format.layout = json_layout_one_line; break;
+        case opt_compact: options.format.layout = json_layout_compact; break;
+        case opt_tight_brackets: set_bit(options, json_fmt_tight_brackets); break;
+        case opt_tight_commas: set_bit(options, json_fmt_tight_commas); break;
+        case opt_tight_colons: set_bit(options, json_fmt_tight_colons); break;
+        case opt_sort_by: options.sort_by = optarg; break;
+        case opt_merge: options.merges.push_back(optarg); break;
+        case opt_get:
+            options.get_path = optarg;
+            if (options.get_path.empty())
+                throw UsageError("--get needs a member name");
+            break;
+        case ':': throw UsageError(missing_argument_message(argv));
+        default: throw UsageError(unknown_option_message(optopt, argv));
+        }
+    }
+    /* One tab per level is what --tabs alone asks for. */
+    if ((options.format.format_bits & json_fmt_tab_indent) && !indent_given)
+        options.format.indent_width = 1;
+    for (int i = optind; i < argc; ++i)
+        options.inputs.push_back(argv[i]);
+    if (options.inputs.empty())
+        options.inputs.push_back("-");
+    check_combination(options);
+    return options;
+}
+
+const char *usage_line()
+{
+    return "Usage: jsonfmt [OPTION...] [FILE...]\n"
+           "Try 'jsonfmt --help' for more.\n";
+}
+
+const char *help_text()
+{
+    return "Usage: jsonfmt [OPTION...] [FILE...]\n"
+           "Reformat JSON files (standard input when FILE is missing or '-').\n"
+           "\n"
+           "Layout (default: indented by 3 spaces):\n"
+           "  --indent N          indented layout, N indent characters per level (0-64)\n"
+           "  --tabs              indent with tabs (one per level unless --indent N)\n"
+           "  --crlf              indented layout: CR LF line breaks\n"
+           "  --one-line          everything on one line, with spaces\n"
+           "  --compact           everything on one line, no optional spaces\n"
+           "  --tight-brackets    one-line: no space inside brackets\n"
+           "  --tight-commas      one-line: no space after commas\n"
+           "  --tight-colons      no space after member colons\n"
+           "\n"
+           "Editing:\n"
+           "  --sort-by PROTO     order the root object's members after PROTO's root object\n"
+           "  --merge OTHER       append OTHER's root object members (repeatable)\n"
+           "  --get NAME[.NAME...]  print one member, looked up through JsonData\n"
+           "\n"
+           "Output:\n"
+           "  -o, --output OUT    write to OUT (replaced whole, only on success)\n"
+           "  -i, --in-place      rewrite each FILE (replaced whole, only on success)\n"
+           "  -h, --help          show this help and exit\n"
+           "      --version       show the library's version and exit\n"
+           "\n"
+           "Exit status: 0 success, 1 a file could not be read, parsed, edited or\n"
+           "written, or --get found no such member, 2 usage error.\n";
+}
+
+} // namespace jsonfmt
