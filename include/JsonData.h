@@ -59,13 +59,20 @@ public:
      * qv_log_err and the record unchanged. A load adds to what the record
      * already holds, first-wins per table. */
 
-    /* Reads the whole file and loads it as parseJsonContents does. */
+    /* Reads the whole file and loads it as parseJsonContents does. An empty
+     * file, or one whose size does not fit 31 bits, is a read failure. */
     int32_t parseJsonFile(const char *path);
     /* Parses exactly length bytes (no terminator needed) whose root must be
-     * an object. The caller keeps the text. */
+     * an object; any other root is refused. The caller keeps the text. */
     int32_t parseJsonContents(const char *text, uint32_t length);
     /* Files the members of an object value (parsed with or without the
-     * builder extension) into this record; keeps no reference to the tree. */
+     * builder extension) into this record; keeps no reference to the tree.
+     * Integers keep their low 32 bits; doubles, booleans and nulls are filed
+     * as texts in their JSON form ("1.5", "true", "false", "null"); an array
+     * is a text list or a record list after its first element, whose type the
+     * other elements must share to be kept; other arrays are not filed.
+     * Names and texts end at their first NUL byte. A value that is not an
+     * object files nothing. Works at any depth without recursion. */
     void Parse(json_value *value);
 
     /* The tables, in declaration order. Read them freely; fill them through

@@ -1,24 +1,329 @@
 /* JsonData: the record, its loaders and the library's entry function. */
+
+// Files of 2 GiB and more must be opened and measured, to be refused by size.
+#define _FILE_OFFSET_BITS 64
+
 #include "JsonData.h"
 
 #include "qvlog.h"
 
-JsonData::JsonData() = default;
-JsonData::~JsonData() = default;
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 
-void JsonData::AddString(std::string, std::string) {}
-void JsonData::AddInt(std::string, int32_t) {}
-void JsonData::AddObject(std::string, JsonData *) {}
-void JsonData::AddArray(std::string, std::vector<std::string>) {}
-void JsonData::AddArray(std::string, std::vector<JsonData *> *) {}
-const char *JsonData::GetString(const char *) { return ""; }
-int32_t JsonData::GetInt(const char *) { return -1; }
-JsonData *JsonData::GetObject(const char *) { return nullptr; }
-std::vector<std::string> *JsonData::GetArray(const char *) { return nullptr; }
-std::vector<JsonData *> *JsonData::GetArrayObject(const char *) { return nullptr; }
-int32_t JsonData::parseJsonFile(const char *) { return -1; }
-int32_t JsonData::parseJsonContents(const char *, uint32_t) { return -1; }
-void JsonData::Parse(json_value *) {}
+namespace {
+
+using RecordList = std::vector<JsonData *>;
+
+/* A record waiting to receive the members of an object value. */
+struct PendingObject {
+    JsonData *record;
+    const json_value *object;
+};
+
+/* Conversion and release walk explicit work lists: a document of any depth
+ * must not overflow the caller's stack. */
+using ConversionQueue = std::vector<PendingObject>;
+using ReleaseQueue = std::vector<JsonData *>;
+
+const char emptyText[] = "";
+
+/* Moves every record that `record` owns onto `queue`, leaving its record
+ * tables empty so that deleting it releases nothing else. */
+void takeOwnedRecords(JsonData &record, ReleaseQueue &queue)
+{
+    for (auto &entry : record.objectMap) {
+        if (entry.second != nullptr)
+            queue.push_back(entry.second);
+    }
+    record.objectMap.clear();
+    for (auto &entry : record.arrayObjectMap) {
+        std::unique_ptr<RecordList> list(entry.second);
+        if (list == nullptr)
+            continue;
+        for (JsonData *element : *list) {
+            if (element != nullptr)
+                queue.push_back(element);
+        }
+    }
+    record.arrayObjectMap.clear();
+}
+
+/* The JSON text of a scalar that carries no text of its own. */
+std::string scalarText(const json_value &value)
+{
+    switch (value.type) {
+    case json_boolean:
+        return value.u.boolean ? "true" : "false";
+    case json_double: {
+        char digits[32];
+        auto written = std::to_chars(digits, digits + sizeof digits, value.u.dbl);
+        return std::string(digits, written.ptr);
+    }
+    default:
+        return "null";
+    }
+}
+
+/* Files a new empty record or list under `name` and returns it, or returns
+ * null when the name is taken: nothing is built for a member that would be
+ * refused. */
+template <typename Table>
+typename Table::mapped_type fileNewOwned(Table &table, std::string &&name)
+{
+    auto slot = table.lower_bound(name);
+    if (slot != table.end() && slot->first == name)
+        return nullptr;
+    std::unique_ptr<std::remove_pointer_t<typename Table::mapped_type>> owned(
+        new std::remove_pointer_t<typename Table::mapped_type>);
+    table.emplace_hint(slot, std::move(name), owned.get());
+    return owned.release();
+}
+
+void fileObject(JsonData &record, std::string &&name, const json_value &object,
+                ConversionQueue &queue)
+{
+    JsonData *nested = fileNewOwned(record.objectMap, std::move(name));
+    if (nested != nullptr)
+        queue.push_back({nested, &object});
+}
+
+/* Files the object elements of `array` as a record list under `name`,
+ * skipping elements of other types. */
+void fileRecordList(JsonData &record, std::string &&name, const json_value &array,
+                    ConversionQueue &queue)
+{
+    RecordList *list = fileNewOwned(record.arrayObjectMap, std::move(name));
+    if (list == nullptr)
+        return;
+    list->reserve(array.u.array.length);
+    for (unsigned int i = 0; i < array.u.array.length; ++i) {
+        const json_value &element = *array.u.array.values[i];
+        if (element.type != json_object)
+            continue;
+        list->push_back(new JsonData);
+        queue.push_back({list->back(), &element});
+    }
+}
+
+/* The string elements of `array`, in order; elements of other types are
+ * skipped. */
+std::vector<std::string> textList(const json_value &array)
+{
+    std::vector<std::string> texts;
+    texts.reserve(array.u.array.length);
+    for (unsigned int i = 0; i < array.u.array.length; ++i) {
+        const json_value &element = *array.u.array.values[i];
+        if (element.type == json_string)
+            texts.emplace_back(element.u.string.ptr);
+    }
+    return texts;
+}
+
+/* An array is a list of the first element's type, or nothing at all. */
+void fileArray(JsonData &record, std::string &&name, const json_value &array,
+               ConversionQueue &queue)
+{
+    if (array.u.array.length == 0)
+        return;
+    switch (array.u.array.values[0]->type) {
+    case json_string:
+        record.AddArray(std::move(name), textList(array));
+        break;
+    case json_object:
+        fileRecordList(record, std::move(name), array, queue);
+        break;
+    default:
+        break;
+    }
+}
+
+void fileMember(JsonData &record, const json_object_entry &member, ConversionQueue &queue)
+{
+    std::string name(member.name);
+    const json_value &value = *member.value;
+    switch (value.type) {
+    case json_integer:
+        // The low 32 bits, as two's complement.
+        record.AddInt(std::move(name), static_cast<int32_t>(static_cast<uint32_t>(value.u.integer)));
+        break;
+    case json_object:
+        fileObject(record, std::move(name), value, queue);
+        break;
+    case json_array:
+        fileArray(record, std::move(name), value, queue);
+        break;
+    case json_string:
+        record.AddString(std::move(name), value.u.string.ptr);
+        break;
+    case json_double:
+    case json_boolean:
+    case json_null:
+        record.AddString(std::move(name), scalarText(value));
+        break;
+    default:
+        break;
+    }
+}
+
+void fileMembers(JsonData &record, const json_value &object, ConversionQueue &queue)
+{
+    for (unsigned int i = 0; i < object.u.object.length; ++i)
+        fileMember(record, object.u.object.values[i], queue);
+}
+
+/* The size of an open file, or -1 when it cannot be taken or does not fit
+ * the 32-bit size the loaders work with. The file is rewound. */
+int32_t fileSize(FILE *file)
+{
+    if (fseeko(file, 0, SEEK_END) != 0)
+        return -1;
+    off_t end = ftello(file);
+    if (fseeko(file, 0, SEEK_SET) != 0)
+        return -1;
+    if (end < 0 || end > INT32_MAX)
+        return -1;
+    return static_cast<int32_t>(end);
+}
+
+struct FileCloser {
+    void operator()(FILE *file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
+
+/* The parse tree is released even when the conversion throws. */
+struct TreeReleaser {
+    void operator()(json_value *tree) const { json_value_free(tree); }
+};
+using ParseTree = std::unique_ptr<json_value, TreeReleaser>;
+
+} // namespace
+
+JsonData::JsonData() = default;
+
+JsonData::~JsonData()
+{
+    ReleaseQueue queue;
+    takeOwnedRecords(*this, queue);
+    while (!queue.empty()) {
+        JsonData *record = queue.back();
+        queue.pop_back();
+        takeOwnedRecords(*record, queue);
+        delete record;
+    }
+}
+
+void JsonData::AddString(std::string name, std::string value)
+{
+    stringMap.try_emplace(std::move(name), std::move(value));
+}
+
+void JsonData::AddInt(std::string name, int32_t value)
+{
+    intMap.try_emplace(std::move(name), value);
+}
+
+void JsonData::AddObject(std::string name, JsonData *record)
+{
+    objectMap.try_emplace(std::move(name), record);
+}
+
+void JsonData::AddArray(std::string name, std::vector<std::string> texts)
+{
+    arrayMap.try_emplace(std::move(name), std::move(texts));
+}
+
+void JsonData::AddArray(std::string name, std::vector<JsonData *> *records)
+{
+    arrayObjectMap.try_emplace(std::move(name), records);
+}
+
+const char *JsonData::GetString(const char *name)
+{
+    auto found = stringMap.find(name);
+    return found == stringMap.end() ? emptyText : found->second.c_str();
+}
+
+int32_t JsonData::GetInt(const char *name)
+{
+    auto found = intMap.find(name);
+    return found == intMap.end() ? -1 : found->second;
+}
+
+JsonData *JsonData::GetObject(const char *name)
+{
+    auto found = objectMap.find(name);
+    return found == objectMap.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> *JsonData::GetArray(const char *name)
+{
+    auto found = arrayMap.find(name);
+    return found == arrayMap.end() ? nullptr : &found->second;
+}
+
+std::vector<JsonData *> *JsonData::GetArrayObject(const char *name)
+{
+    auto found = arrayObjectMap.find(name);
+    return found == arrayObjectMap.end() ? nullptr : found->second;
+}
+
+int32_t JsonData::parseJsonFile(const char *path)
+{
+    FileHandle file(std::fopen(path, "rt"));
+    if (file == nullptr) {
+        qv_log_err("deny Unable to open %s\n", path);
+        return -1;
+    }
+    int32_t size = fileSize(file.get());
+    std::unique_ptr<char[]> buffer;
+    if (size > 0) {
+        buffer.reset(new (std::nothrow) char[size]);
+        if (buffer == nullptr) {
+            qv_log_err("deny  Memory error: unable to allocate %d bytes", size);
+            return -1;
+        }
+    }
+    if (size <= 0 || std::fread(buffer.get(), static_cast<size_t>(size), 1, file.get()) != 1) {
+        qv_log_err("deny  Unable to read content of %s file_size:%d", path, size);
+        return -1;
+    }
+    file.reset();
+    return parseJsonContents(buffer.get(), static_cast<uint32_t>(size));
+}
+
+int32_t JsonData::parseJsonContents(const char *text, uint32_t length)
+{
+    ParseTree root(json_parse(text, length));
+    if (root == nullptr) {
+        qv_log_err("[%s-%s-%d],value is NULL./n", __FILE__, "parseJsonContents", __LINE__);
+        return -1;
+    }
+    // Any other root would be read through the wrong member of the union.
+    if (root->type != json_object) {
+        qv_log_err("deny  Root of the document is not an object, type:%d", static_cast<int>(root->type));
+        return -1;
+    }
+    Parse(root.get());
+    return 0;
+}
+
+void JsonData::Parse(json_value *value)
+{
+    if (value == nullptr || value->type != json_object)
+        return;
+    ConversionQueue queue;
+    fileMembers(*this, *value, queue);
+    while (!queue.empty()) {
+        PendingObject next = queue.back();
+        queue.pop_back();
+        fileMembers(*next.record, *next.object, queue);
+    }
+}
 
 namespace {
 
