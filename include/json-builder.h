@@ -55,11 +55,13 @@ VANDREL_API json_value *json_string_new_length(size_t length, const json_char *b
 /* A string that takes over the heap block bytes (released with free). On a
  * null result the block stays the caller's. */
 VANDREL_API json_value *json_string_new_nocopy(size_t length, json_char *bytes);
+/* Stores the 64-bit integer. */
 VANDREL_API json_value *json_integer_new(json_int_t value);
 /* Stores the double bit for bit. */
 VANDREL_API json_value *json_double_new(double value);
 /* Stores the int unchanged; any non-zero value is true. */
 VANDREL_API json_value *json_boolean_new(int value);
+/* A null value; like every constructor's result, still a record to release. */
 VANDREL_API json_value *json_null_new(void);
 
 /*=== Pushes ============================================================*/

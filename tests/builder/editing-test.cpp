@@ -204,20 +204,30 @@ TEST(ObjectMergeChoices, SourceWithAParentIsRefused)
     json_builder_free(holder);
 }
 
-TEST(ObjectMergeChoices, UnaddressableGrowthIsAnAllocationFailure)
+// Merges two members into an object whose length field alone says length;
+// the guard must refuse before any vector of that size is touched.
+bool merge_at_length_allocates_nothing(unsigned length)
 {
-    // The count alone decides; no vector of that size is needed.
     json_value *a = json_object_new(0);
     json_value *b = built_object({"x", "y"}, 0);
-    a->u.object.length = UINT_MAX - 1;
+    a->u.object.length = length;
     heap_hooks_arm(0);
-    EXPECT_EQ(json_object_merge(a, b), nullptr);
-    EXPECT_EQ(heap_hooks_disarm(), 0);
-    EXPECT_EQ(a->u.object.length, UINT_MAX - 1);
-    EXPECT_EQ(b->u.object.length, 2u);
+    json_value *merged = json_object_merge(a, b);
+    const long calls = heap_hooks_disarm();
+    const bool unchanged = a->u.object.length == length && b->u.object.length == 2;
     a->u.object.length = 0;
     json_builder_free(a);
     json_builder_free(b);
+    return merged == nullptr && unchanged && calls == 0;
+}
+
+TEST(ObjectMergeChoices, UnaddressableGrowthIsAnAllocationFailure)
+{
+    EXPECT_TRUE(merge_at_length_allocates_nothing(UINT_MAX - 1));
+#if SIZE_MAX == UINT_MAX
+    // On 32 bits the slot count fits but its bytes do not.
+    EXPECT_TRUE(merge_at_length_allocates_nothing(SIZE_MAX / sizeof(json_object_entry) - 1));
+#endif
 }
 
 } // namespace

@@ -344,20 +344,37 @@ TEST(BuilderChoices, UnaddressableSizesFailWithoutAllocating)
     json_builder_free(value);
 }
 
-TEST(BuilderChoices, LengthPlusOneThatWrapsFailsWithoutAllocating)
+// Pushes into a full container of the given length; only the length field is
+// set, since the guard must refuse before any vector of that size is touched.
+bool push_at_length_allocates_nothing(json_value *container, unsigned length)
 {
-    // No real vector of UINT_MAX slots is needed: the length alone decides.
-    json_value *array = json_array_new(0);
     json_value *value = json_null_new();
-    array->u.array.length = UINT_MAX;
+    container->u.array.length = length; // shares its place with u.object.length
     heap_hooks_arm(0);
-    EXPECT_EQ(json_array_push(array, value), nullptr);
-    EXPECT_EQ(heap_hooks_disarm(), 0);
-    EXPECT_EQ(array->u.array.length, UINT_MAX);
-    EXPECT_EQ(value->parent, nullptr);
-    array->u.array.length = 0;
-    json_builder_free(array);
+    json_value *pushed = container->type == json_array ? json_array_push(container, value)
+                                                       : json_object_push(container, "n", value);
+    const long calls = heap_hooks_disarm();
+    const bool unchanged = container->u.array.length == length && value->parent == nullptr;
+    container->u.array.length = 0;
     json_builder_free(value);
+    // The object push copies its name first, and releases it again.
+    const long name_copy = container->type == json_object ? 1 : 0;
+    return pushed == nullptr && unchanged && calls == name_copy;
+}
+
+TEST(BuilderChoices, LengthPlusOneThatWrapsOrOverflowsFailsWithoutGrowing)
+{
+    json_value *array = json_array_new(0);
+    json_value *object = json_object_new(0);
+    EXPECT_TRUE(push_at_length_allocates_nothing(array, UINT_MAX));
+    EXPECT_TRUE(push_at_length_allocates_nothing(object, UINT_MAX));
+#if SIZE_MAX == UINT_MAX
+    // On 32 bits, length + 1 slots can need more bytes than can be addressed.
+    EXPECT_TRUE(push_at_length_allocates_nothing(array, SIZE_MAX / sizeof(json_value *)));
+    EXPECT_TRUE(push_at_length_allocates_nothing(object, SIZE_MAX / sizeof(json_object_entry)));
+#endif
+    json_builder_free(array);
+    json_builder_free(object);
 }
 
 TEST(BuilderChoices, PushOfHeldValueOrOfContainerIntoItselfIsRefused)
