@@ -100,7 +100,7 @@ inline bool word_may_escape(Word word)
 }
 
 // The first byte at or after from that needs an escape, or end.
-const unsigned char *skip_plain(const unsigned char *from, const unsigned char *end)
+inline const unsigned char *skip_plain(const unsigned char *from, const unsigned char *end)
 {
     while (static_cast<size_t>(end - from) >= sizeof(Word)) {
         Word word;
@@ -153,10 +153,13 @@ inline uint64_t magnitude_of(json_int_t value)
     return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
-// 32-bit arithmetic where it suffices: 64-bit division is a library call on
-// 32-bit ARM.
-template <class Unsigned>
-size_t decimal_digits(Unsigned magnitude)
+// Digits come from 32-bit arithmetic: on 32-bit ARM each 64-bit division by
+// a constant is a chain of multiplies. A magnitude above UINT32_MAX has at
+// least ten digits, so splitting off its low nine costs one 64-bit division
+// and leaves a shorter number.
+const uint32_t nine_digits = 1000000000;
+
+size_t decimal_digits(uint32_t magnitude)
 {
     size_t digits = 1;
     for (; magnitude >= 10; magnitude /= 10)
@@ -164,37 +167,39 @@ size_t decimal_digits(Unsigned magnitude)
     return digits;
 }
 
-template <class Unsigned>
-void fill_digits_backwards(json_char *last, Unsigned magnitude)
+size_t decimal_digits(uint64_t magnitude)
 {
-    do {
+    size_t digits = 0;
+    for (; magnitude > UINT32_MAX; magnitude /= nine_digits)
+        digits += 9;
+    return digits + decimal_digits(static_cast<uint32_t>(magnitude));
+}
+
+// Fills count digits of magnitude from last back, leading zeros included.
+void fill_digits_backwards(json_char *last, uint32_t magnitude, size_t count)
+{
+    for (; count != 0; --count) {
         *last-- = "0123456789"[magnitude % 10];
         magnitude /= 10;
-    } while (magnitude != 0);
+    }
 }
 
 size_t integer_length(json_int_t value)
 {
-    const uint64_t magnitude = magnitude_of(value);
-    const size_t sign = value < 0 ? 1 : 0;
-    if (magnitude <= UINT32_MAX)
-        return sign + decimal_digits(static_cast<uint32_t>(magnitude));
-    return sign + decimal_digits(magnitude);
+    return (value < 0 ? 1 : 0) + decimal_digits(magnitude_of(value));
 }
 
 json_char *write_integer(json_char *out, json_int_t value)
 {
-    const uint64_t magnitude = magnitude_of(value);
+    uint64_t magnitude = magnitude_of(value);
     if (value < 0)
         *out++ = '-';
-    if (magnitude <= UINT32_MAX) {
-        const uint32_t small = static_cast<uint32_t>(magnitude);
-        const size_t digits = decimal_digits(small);
-        fill_digits_backwards(out + digits - 1, small);
-        return out + digits;
-    }
     const size_t digits = decimal_digits(magnitude);
-    fill_digits_backwards(out + digits - 1, magnitude);
+    json_char *last = out + digits - 1;
+    for (; magnitude > UINT32_MAX; magnitude /= nine_digits, last -= 9)
+        fill_digits_backwards(last, static_cast<uint32_t>(magnitude % nine_digits), 9);
+    const uint32_t leading = static_cast<uint32_t>(magnitude);
+    fill_digits_backwards(last, leading, decimal_digits(leading));
     return out + digits;
 }
 
@@ -234,10 +239,20 @@ inline json_build_node *node_of(json_value *value)
     return reinterpret_cast<json_build_node *>(value);
 }
 
+inline bool is_container(const json_value *value)
+{
+    return value->type == json_array || value->type == json_object;
+}
+
+inline uint32_t child_count(const json_value *container)
+{
+    return container->type == json_object ? container->u.object.length : container->u.array.length;
+}
+
 // Only containers with children are entered; an empty one is a scalar here.
 inline bool is_entered(const json_value *value)
 {
-    return (value->type == json_array || value->type == json_object) && value->u.array.length != 0;
+    return is_container(value) && child_count(value) != 0;
 }
 
 // Puts down the container's text from where its walk_index stands up to its
@@ -248,7 +263,7 @@ json_value *next_child_to_enter(json_value *container, Sink &sink)
 {
     json_build_node *const node = node_of(container);
     const bool is_object = container->type == json_object;
-    const uint32_t length = container->u.array.length;
+    const uint32_t length = child_count(container);
     uint32_t index = node->walk_index;
     if (index == 0)
         sink.open(is_object);

@@ -144,6 +144,8 @@ const std::vector<Golden> scalar_goldens = {
     root("integer_above_uint32", [] { return json_integer_new(4294967296); }, "4294967296", 11),
     root("integer_minus_above_uint32", [] { return json_integer_new(-10000000000); }, "-10000000000",
          13),
+    root("integer_zeros_between_nine_digit_groups", [] { return json_integer_new(1000000000000000007); },
+         "1000000000000000007", 20),
     root("integer_max", [] { return json_integer_new(INT64_MAX); }, "9223372036854775807", 20),
     root("integer_min", [] { return json_integer_new(INT64_MIN); }, "-9223372036854775808", 21),
     root("double_1_5", [] { return json_double_new(1.5); }, "1.5", 6),

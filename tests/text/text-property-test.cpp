@@ -263,4 +263,28 @@ TEST_P(TextProperties, HoldForRandomTreesAndFormats)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TextProperties, ::testing::Values(1u, 20261222u, 0xC0FFEEu));
 
+#if VANDREL_TEXT_SLOW_RUN
+const int random_doubles = 5000;
+#else
+const int random_doubles = 100000;
+#endif
+
+// Any bit pattern, infinities, NaNs and subnormals included: the text is
+// printf's "%g" in the C locale, with ".0" where it has no point or exponent.
+TEST(TextDoubles, MatchPrintfGForRandomBitPatterns)
+{
+    std::mt19937_64 random(7);
+    for (int i = 0; i < random_doubles; ++i) {
+        const uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        const std::string printed = printed_g(value);
+        const bool complete = text_holds_point_comma_or_e(printed);
+        Tree tree(json_double_new(value));
+        const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
+        ASSERT_EQ(written.text, complete ? printed : printed + ".0") << "bits " << bits;
+        ASSERT_EQ(written.measure, printed.size() + 3) << "bits " << bits;
+    }
+}
+
 } // namespace
