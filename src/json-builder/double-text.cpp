@@ -8,9 +8,11 @@
 
 /* The fast path scales the value by one power of ten that a double holds
  * exactly, so the scaled value is the exact one rounded once, and lands in
- * [1e5, 1e7). Rounding that to six digits is then exact unless the scaled value
- * sits too close to a half for that single rounding error to be ruled out;
- * then, and for anything outside the powers' reach, to_chars decides. */
+ * [1e5, 1e7). The half between two six-digit results is a double there too,
+ * and rounding never crosses a double, so the scaled value lies on the same
+ * side of that half as the exact one. Only a scaled value right on the half
+ * leaves the side open; then, and for anything outside the powers' reach,
+ * to_chars decides. */
 
 namespace {
 
@@ -22,10 +24,6 @@ constexpr int largest_exact_power = 22;
 /* The analysis needs every operation rounded once to double, which excess
  * precision (x87) would break. */
 constexpr bool doubles_round_once = FLT_EVAL_METHOD == 0;
-
-/* Below 2^24 (> 1e7) one rounding moves a double by at most 2^-30; sixteen
- * times that keeps the tie decision safe. */
-constexpr double tie_margin = 1.0 / (1u << 26);
 
 struct six_digits {
     uint32_t digits;  /* 100000 ... 999999 */
@@ -69,7 +67,8 @@ bool round_to_six_digits(double magnitude, six_digits &result)
         return false;
 
     uint32_t whole = static_cast<uint32_t>(scaled);
-    double dropped = scaled - whole;  /* exact */
+    /* Exact, as is every step down to from_half. */
+    double dropped = scaled - whole;
     double half = 0.5;
     result.exponent = lower_exponent;
     if (whole >= 1000000) {
@@ -79,7 +78,7 @@ bool round_to_six_digits(double magnitude, six_digits &result)
         ++result.exponent;
     }
     double from_half = dropped - half;
-    if (from_half > -tie_margin && from_half < tie_margin)
+    if (from_half == 0)
         return false;
     result.digits = whole + (from_half > 0);
     if (result.digits == 1000000) {

@@ -135,16 +135,22 @@ TEST(DoubleText, MatchesPrintfAroundPowersOfTen)
 
 /* Six digits and a half: the doubles nearest the tie, where rounding the
  * scaled value once could land on the wrong side. */
-TEST(DoubleText, MatchesPrintfAroundSixDigitTies)
+void check_six_digit_ties(uint64_t seed, int lowest_exponent, int highest_exponent,
+                          int ties_per_exponent, int steps)
 {
-    std::mt19937_64 random(6);
+    std::mt19937_64 random(seed);
     std::uniform_int_distribution<uint64_t> six_digits(100000, 999999);
-    for (int exponent = -330; exponent <= 305; ++exponent) {
-        for (int i = 0; i < 40; ++i) {
+    for (int exponent = lowest_exponent; exponent <= highest_exponent; ++exponent) {
+        for (int i = 0; i < ties_per_exponent; ++i) {
             double tie = from_decimal(six_digits(random) * 10 + 5, exponent);
-            ASSERT_TRUE(neighbourhood_matches_printf(tie, 2));
+            ASSERT_TRUE(neighbourhood_matches_printf(tie, steps));
         }
     }
+}
+
+TEST(DoubleText, MatchesPrintfAroundSixDigitTies)
+{
+    check_six_digit_ties(6, -330, 305, 40, 2);
 }
 
 /* Random bit patterns spread evenly over the binary exponents, subnormals
@@ -199,7 +205,7 @@ TEST(DoubleText, MatchesPrintfOnRandomMagnitudes)
     check_random_magnitudes(3, DOUBLE_TEXT_SAMPLE);
 }
 
-/* The long run, 1.02e7 values in all: not part of the suite; run it with
+/* The long run, 1.79e7 values in all: not part of the suite; run it with
  * --gtest_also_run_disabled_tests --gtest_filter='*LongRun*'. */
 constexpr long long_run_count = 3400000;
 
@@ -216,6 +222,12 @@ TEST(DoubleText, DISABLED_LongRunOnRandomDecimals)
 TEST(DoubleText, DISABLED_LongRunOnRandomMagnitudes)
 {
     check_random_magnitudes(103, long_run_count);
+}
+
+/* Ties at every decimal exponent the fast path reaches, and a little beyond. */
+TEST(DoubleText, DISABLED_LongRunAroundSixDigitTies)
+{
+    check_six_digit_ties(104, -24, 30, 20000, 3);
 }
 
 }  // namespace
