@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -76,6 +77,14 @@ struct layout_case {
     double value;
     const char *text;
 };
+
+/* Names the case in test lists by its value and expected text. */
+void PrintTo(const layout_case &c, std::ostream *os)
+{
+    char value[32];
+    std::snprintf(value, sizeof value, "%.17g", c.value);
+    *os << value << " as " << c.text;
+}
 
 class DoubleTextLayout : public ::testing::TestWithParam<layout_case> {};
 
