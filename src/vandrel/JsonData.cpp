@@ -274,9 +274,9 @@ std::vector<JsonData *> *JsonData::GetArrayObject(const char *name)
 
 int32_t JsonData::parseJsonFile(const char *path)
 {
-    FileHandle file(std::fopen(path, "rt"));
+    FileHandle file(path == nullptr ? nullptr : std::fopen(path, "rt"));
     if (file == nullptr) {
-        qv_log_err("deny Unable to open %s\n", path);
+        qv_log_err("deny Unable to open %s\n", path == nullptr ? "(null)" : path);
         return -1;
     }
     int32_t size = fileSize(file.get());
@@ -298,7 +298,7 @@ int32_t JsonData::parseJsonFile(const char *path)
 
 int32_t JsonData::parseJsonContents(const char *text, uint32_t length)
 {
-    ParseTree root(json_parse(text, length));
+    ParseTree root(text == nullptr ? nullptr : json_parse(text, length));
     if (root == nullptr) {
         qv_log_err("[%s-%s-%d],value is NULL./n", __FILE__, "parseJsonContents", __LINE__);
         return -1;

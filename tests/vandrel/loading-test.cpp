@@ -133,6 +133,18 @@ const RefusedCase refusedTexts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, RefusedText, testing::ValuesIn(refusedTexts), refusedCaseTitle);
 
+TEST_F(FilledRecord, NullTextIsRefused)
+{
+    EXPECT_EQ(record.parseJsonContents(nullptr, 16), -1);
+    expectUnchangedAfterOneError(parseMessage());
+}
+
+TEST_F(FilledRecord, NullPathIsRefused)
+{
+    EXPECT_EQ(record.parseJsonFile(nullptr), -1);
+    expectUnchangedAfterOneError("deny Unable to open (null)\n");
+}
+
 TEST_F(FilledRecord, ParseMessageHasItsExactFormat)
 {
     EXPECT_EQ(record.parseJsonContents("{", 1), -1);
