@@ -1,5 +1,6 @@
 /* jsonfmt: reformats, sorts, merges and queries JSON files with vandrel. */
 #include "document.h"
+#include "numbers.h"
 #include "lookup.h"
 #include "options.h"
 #include "output.h"
@@ -39,6 +40,9 @@ std::string edited_text(const std::string &input, const Options &options, json_v
         merge_into(*tree, other);
     if (proto)
         json_object_sort(tree.get(), proto);
+    std::string warning = check_numbers(tree.get(), display_name(input));
+    if (!warning.empty())
+        report(warning);
     return format_text(tree.get(), options.format);
 }
 
