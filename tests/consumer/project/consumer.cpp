@@ -8,11 +8,12 @@
 
 namespace {
 
-bool binding_links()
+bool binding_works()
 {
-    JsonData *record = new JsonData;
-    delete record;
-    return true;
+    static const char text[] = "{\"name\": \"sensor\", \"port\": 8080}";
+    JsonData record;
+    return record.parseJsonContents(text, sizeof text - 1) == 0 &&
+           std::strcmp(record.GetString("name"), "sensor") == 0 && record.GetInt("port") == 8080;
 }
 
 bool building_works()
@@ -38,7 +39,7 @@ bool parser_works()
 
 int main()
 {
-    bool binding = binding_links();
+    bool binding = binding_works();
     bool building = building_works();
     bool parser = parser_works();
     std::printf("binding %d, building %d, parser %d\n", binding, building, parser);
