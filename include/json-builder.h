@@ -153,7 +153,9 @@ VANDREL_API size_t json_measure(json_value *value);
 /* Writes the text of value and a NUL into buffer, which must hold at least
  * json_measure_ex(value, format) bytes; the size is not checked. Doubles are
  * "%g" text in the C locale whatever the process locale, with ".0" added when
- * the text has neither '.' nor 'e'. Iterative, allocates nothing. */
+ * the text has neither '.' nor 'e'. As in the measure, a negative
+ * indent_width counts as 0 and a value with a parent is written as a subtree.
+ * Iterative, allocates nothing. */
 VANDREL_API void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format);
 /* json_serialize_ex with the default format. */
 VANDREL_API void json_serialize(json_char *buffer, json_value *value);
