@@ -1,5 +1,6 @@
 #include "double-text.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -11,8 +12,8 @@
  * [1e5, 1e7). The half between two six-digit results is a double there too,
  * and rounding never crosses a double, so the scaled value lies on the same
  * side of that half as the exact one. Only a scaled value right on the half
- * leaves the side open; then, and for anything outside the powers' reach,
- * to_chars decides. */
+ * leaves the side open; the exact error of the scaling then decides. Values
+ * outside the powers' reach go to to_chars. */
 
 namespace {
 
@@ -24,6 +25,11 @@ constexpr int largest_exact_power = 22;
 /* The analysis needs every operation rounded once to double, which excess
  * precision (x87) would break. */
 constexpr bool doubles_round_once = FLT_EVAL_METHOD == 0;
+
+/* So would fused multiply-adds, which break the exact error of a product. */
+#ifdef __clang__
+#pragma STDC FP_CONTRACT OFF
+#endif
 
 struct six_digits {
     uint32_t digits;  /* 100000 ... 999999 */
@@ -52,16 +58,53 @@ double scale_by_power_of_ten(double magnitude, int scale)
                       : magnitude / exact_powers_of_ten[-scale];
 }
 
+/* A double as the sum of two halves of at most 26 bits each, whose products
+ * are exact (Veltkamp's split). */
+struct split_double {
+    double high;
+    double low;
+};
+
+split_double split(double value)
+{
+    double spread = 134217729.0 * value;  /* 2^27 + 1 */
+    double high = spread - (spread - value);
+    return {high, value - high};
+}
+
+/* a × b − product, exactly, where product is a × b rounded once (Dekker). */
+double product_error(double a, double b, double product)
+{
+    split_double x = split(a);
+    split_double y = split(b);
+    return ((x.high * y.high - product) + x.high * y.low + x.low * y.high) + x.low * y.low;
+}
+
+/* The sign of magnitude × 10^scale − scaled, for scaled that value rounded
+ * once. A quotient's sign is its remainder's: magnitude − scaled × 10^-scale,
+ * whose first difference is exact (the two are that close). */
+int side_of_exact_value(double magnitude, int scale, double scaled)
+{
+    double difference;
+    if (scale >= 0) {
+        difference = product_error(magnitude, exact_powers_of_ten[scale], scaled);
+    } else {
+        double power = exact_powers_of_ten[-scale];
+        double product = scaled * power;
+        difference = (magnitude - product) - product_error(scaled, power, product);
+    }
+    return (difference > 0) - (difference < 0);
+}
+
 /* Rounds a positive double to six significant digits, or returns false when
- * the fast path cannot vouch for the result. Infinities, NaNs and subnormals
- * have binary exponents far outside the powers' reach. */
+ * it is beyond the powers' reach. Infinities, NaNs and subnormals have binary
+ * exponents far outside it. */
 bool round_to_six_digits(double magnitude, six_digits &result)
 {
-    /* The decimal exponent of the value is this or one more. */
+    /* The decimal exponent of the value is this or one more. At the ends of
+     * the powers' reach the nearest power may still bring it into range. */
     int lower_exponent = floor_log10_of_power_of_two(binary_exponent(magnitude));
-    int scale = 5 - lower_exponent;
-    if (scale < -largest_exact_power || scale > largest_exact_power)
-        return false;
+    int scale = std::clamp(5 - lower_exponent, -largest_exact_power, largest_exact_power);
     double scaled = scale_by_power_of_ten(magnitude, scale);
     if (!(scaled >= 1e5 && scaled < 1e7))
         return false;
@@ -70,7 +113,7 @@ bool round_to_six_digits(double magnitude, six_digits &result)
     /* Exact, as is every step down to from_half. */
     double dropped = scaled - whole;
     double half = 0.5;
-    result.exponent = lower_exponent;
+    result.exponent = 5 - scale;
     if (whole >= 1000000) {
         dropped += whole % 10;
         whole /= 10;
@@ -78,9 +121,13 @@ bool round_to_six_digits(double magnitude, six_digits &result)
         ++result.exponent;
     }
     double from_half = dropped - half;
-    if (from_half == 0)
-        return false;
-    result.digits = whole + (from_half > 0);
+    bool rounds_up = from_half > 0;
+    if (from_half == 0) {
+        int side = side_of_exact_value(magnitude, scale, scaled);
+        /* An exact half goes to the even neighbour, as printf's does. */
+        rounds_up = side > 0 || (side == 0 && (whole & 1) != 0);
+    }
+    result.digits = whole + rounds_up;
     if (result.digits == 1000000) {
         result.digits = 100000;
         ++result.exponent;
