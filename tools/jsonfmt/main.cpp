@@ -1,9 +1,9 @@
 /* jsonfmt: reformats, sorts, merges and queries JSON files with vandrel. */
 #include "document.h"
-#include "numbers.h"
 #include "lookup.h"
 #include "options.h"
 #include "output.h"
+#include "writable.h"
 
 #include "JsonData.h"
 #include "json-builder.h"
@@ -40,7 +40,7 @@ std::string edited_text(const std::string &input, const Options &options, json_v
         merge_into(*tree, other);
     if (proto)
         json_object_sort(tree.get(), proto);
-    std::string warning = check_numbers(tree.get(), display_name(input));
+    std::string warning = check_writable(tree.get(), display_name(input));
     if (!warning.empty())
         report(warning);
     return format_text(tree.get(), options.format);
