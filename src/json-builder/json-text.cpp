@@ -84,46 +84,22 @@ constexpr EscapeTable make_escape_table()
 
 constexpr EscapeTable escape_table = make_escape_table();
 
-using Word = uintptr_t;
-constexpr Word byte_ones = ~Word(0) / 255;
-constexpr Word byte_highs = byte_ones * 0x80;
-
-// True when some byte of the word is below 0x20, '"' or '\\', the only bytes
-// that can need an escape. Exact as a test of the whole word.
-inline bool word_may_escape(Word word)
-{
-    const Word quotes = word ^ (byte_ones * '"');
-    const Word backslashes = word ^ (byte_ones * '\\');
-    const Word hits = ((quotes - byte_ones) & ~quotes) | ((backslashes - byte_ones) & ~backslashes) |
-                      ((word - byte_ones * 0x20) & ~word);
-    return (hits & byte_highs) != 0;
-}
-
 // The first byte at or after from that needs an escape, or end.
 inline const unsigned char *skip_plain(const unsigned char *from, const unsigned char *end)
 {
-    while (static_cast<size_t>(end - from) >= sizeof(Word)) {
-        Word word;
-        std::memcpy(&word, from, sizeof word);
-        if (word_may_escape(word)) {
-            for (size_t i = 0; i < sizeof word; ++i)
-                if (escape_table.letter[from[i]] != 0)
-                    return from + i;
-        }
-        from += sizeof word;
-    }
-    while (from < end && escape_table.letter[*from] == 0)
+    while (from != end && escape_table.letter[*from] == 0)
         ++from;
     return from;
 }
 
+// One scan with no branch on the bytes: each escape adds its backslash.
 size_t escaped_length(size_t length, const json_char *bytes)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
     size_t escapes = 0;
-    for (from = skip_plain(from, end); from != end; from = skip_plain(from + 1, end))
-        ++escapes;
+    for (; from != end; ++from)
+        escapes += escape_table.letter[*from] != 0;
     return length + escapes;
 }
 
