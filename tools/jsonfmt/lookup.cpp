@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "output.h"
+#include "writable.h"
 
 #include <algorithm>
 #include <new>
@@ -125,15 +126,15 @@ void fill_objects(std::vector<Pending> pending)
     }
 }
 
-std::string object_text(const JsonData *record, json_text_format format)
+Tree object_tree(const JsonData *record)
 {
     Tree tree(checked(json_object_new(0)));
     if (record)
         fill_objects({{record, tree.get()}});
-    return format_text(tree.get(), format);
+    return tree;
 }
 
-std::string record_list_text(const std::vector<JsonData *> &records, json_text_format format)
+Tree record_list_tree(const std::vector<JsonData *> &records)
 {
     Tree tree(checked(json_array_new(records.size())));
     std::vector<Pending> pending;
@@ -143,6 +144,14 @@ std::string record_list_text(const std::vector<JsonData *> &records, json_text_f
             pending.emplace_back(record, object);
     }
     fill_objects(std::move(pending));
+    return tree;
+}
+
+/* Texts keep the control characters of the document, which JSON output
+ * must not carry raw. */
+std::string json_text(const Tree &tree, const std::string &file_name, json_text_format format)
+{
+    check_writable(tree.get(), file_name);
     return format_text(tree.get(), format);
 }
 
@@ -155,20 +164,20 @@ std::string lines_of(const std::vector<std::string> &texts)
 }
 
 /* The text for name in record's tables, the first table that holds it. */
-bool member_text(JsonData &record, const std::string &name, json_text_format format,
-                 std::string &text)
+bool member_text(JsonData &record, const std::string &name, const std::string &file_name,
+                 json_text_format format, std::string &text)
 {
     if (auto found = record.stringMap.find(name); found != record.stringMap.end()) {
         text = found->second + "\n";
     } else if (auto found = record.intMap.find(name); found != record.intMap.end()) {
         text = std::to_string(found->second) + "\n";
     } else if (auto found = record.objectMap.find(name); found != record.objectMap.end()) {
-        text = object_text(found->second, format);
+        text = json_text(object_tree(found->second), file_name, format);
     } else if (auto found = record.arrayMap.find(name); found != record.arrayMap.end()) {
         text = lines_of(found->second);
     } else if (auto found = record.arrayObjectMap.find(name);
                found != record.arrayObjectMap.end() && found->second) {
-        text = record_list_text(*found->second, format);
+        text = json_text(record_list_tree(*found->second), file_name, format);
     } else {
         return false;
     }
@@ -187,7 +196,7 @@ std::string look_up(JsonData &root, const std::string &path, const std::string &
         record = found == record->objectMap.end() ? nullptr : found->second;
     }
     std::string text;
-    if (!record || !member_text(*record, names.back(), format, text))
+    if (!record || !member_text(*record, names.back(), name, format, text))
         throw Failure(name + ": no member '" + path + "'");
     return text;
 }
