@@ -57,16 +57,16 @@ if(differs)
   fail("standard output differs from ${STDOUT}:\n${stdout}")
 endif()
 
-# FILES holds name=reference pairs: WORK/name must equal the reference file.
+# FILES holds name=golden pairs: WORK/name must equal the golden file.
 foreach(pair IN LISTS FILES)
   string(REPLACE "=" ";" pair "${pair}")
   list(GET pair 0 name)
-  list(GET pair 1 reference)
+  list(GET pair 1 golden)
   list(APPEND expected_names ${name})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${name} ${reference}
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${name} ${golden}
     RESULT_VARIABLE differs)
   if(differs)
-    fail("${name} differs from ${reference}")
+    fail("${name} differs from ${golden}")
   endif()
 endforeach()
 
