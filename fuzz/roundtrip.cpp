@@ -1,0 +1,21 @@
+/* Parses the input with the builder extension, writes it in the format that
+ * the first bytes pick, holds the measure to the text and reads the text back
+ * into the same tree. */
+#include "tree-checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    size_t heap_before = heap_bytes_in_use();
+    {
+        ByteReader input(data, size);
+        json_text_format format = take_format(input);
+        json_value *tree = parse_with_extension(input.rest());
+        if (tree == nullptr)
+            return 0;
+        check_builder_tree(tree);
+        check_reads_back(tree, measure_and_write(tree, format));
+        json_builder_free(tree);
+    }
+    require(heap_bytes_in_use() == heap_before, "the input leaked");
+    return 0;
+}
