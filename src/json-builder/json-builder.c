@@ -371,10 +371,13 @@ json_value *json_object_merge(json_value *objectA, json_value *objectB)
     if (!make_room(objectA, incoming))
         return NULL;
 
-    json_object_entry *target = objectA->u.object.values + objectA->u.object.length;
+    /* Indexed per member: a parsed empty object has no vector at all, and
+     * even an offset of 0 from a null pointer is undefined. */
+    unsigned length = objectA->u.object.length;
     for (unsigned i = 0; i < incoming; ++i) {
-        target[i] = objectB->u.object.values[i];
-        target[i].value->parent = objectA;
+        json_object_entry *target = &objectA->u.object.values[length + i];
+        *target = objectB->u.object.values[i];
+        target->value->parent = objectA;
     }
     objectA->u.object.length += incoming;
     free(objectB->u.object.values);

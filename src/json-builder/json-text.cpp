@@ -72,13 +72,13 @@ struct EscapeTable {
 constexpr EscapeTable make_escape_table()
 {
     EscapeTable table{};
-    table.letter['\b'] = 'b';
-    table.letter['\t'] = 't';
-    table.letter['\n'] = 'n';
-    table.letter['\f'] = 'f';
-    table.letter['\r'] = 'r';
-    table.letter['"'] = '"';
-    table.letter['\\'] = '\\';
+    table.letter[0x08] = 'b';
+    table.letter[0x09] = 't';
+    table.letter[0x0a] = 'n';
+    table.letter[0x0c] = 'f';
+    table.letter[0x0d] = 'r';
+    table.letter[0x22] = '"';
+    table.letter[0x5c] = '\\';
     return table;
 }
 
