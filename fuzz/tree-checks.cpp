@@ -260,9 +260,19 @@ bool same_names(const json_value *left, const json_value *right)
     return true;
 }
 
+/* json-parser reads the magnitude before the sign, so the most negative
+ * integer overflows and comes back as a double of the same value. */
+bool is_most_negative_read_back(const json_value *left, const json_value *right)
+{
+    return left->type == json_integer && left->u.integer == INT64_MIN
+           && right->type == json_double && right->u.dbl == static_cast<double>(INT64_MIN);
+}
+
 /* Compares the two values themselves; children are compared by the caller. */
 bool same_value(const json_value *left, const json_value *right)
 {
+    if (is_most_negative_read_back(left, right))
+        return true;
     if (left->type != right->type)
         return false;
     switch (left->type) {
@@ -305,8 +315,11 @@ void check_reads_back(const json_value *tree, const std::string &text)
     if (!text_parses_back(tree))
         return;
     json_value *reread = json_parse(text.data(), text.size());
-    require(reread != nullptr, "the written text does not parse");
-    require(same_tree(tree, reread), "the text read back differs from the tree");
+    if (reread == nullptr || !same_tree(tree, reread)) {
+        std::fprintf(stderr, "text: %.400s\n", text.c_str());
+        fail(reread == nullptr ? "the written text does not parse"
+                               : "the text read back differs from the tree");
+    }
     json_value_free(reread);
 }
 
