@@ -22,6 +22,12 @@ struct ConversionCase {
     std::string expected;
 };
 
+// gtest would otherwise print the cases' raw bytes, strings' unused buffers included.
+void PrintTo(const ConversionCase &c, std::ostream *os)
+{
+    *os << c.title;
+}
+
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, FilesEachMemberInTheTableOfItsKind)
@@ -106,6 +112,11 @@ struct RefusedCase {
     std::string input;
     std::string expected; // empty: the parse message
 };
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.title;
+}
 
 std::string refusedCaseTitle(const testing::TestParamInfo<RefusedCase> &info)
 {
