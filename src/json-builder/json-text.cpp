@@ -84,41 +84,102 @@ constexpr EscapeTable make_escape_table()
 
 constexpr EscapeTable escape_table = make_escape_table();
 
-// The first byte at or after from that needs an escape, or end.
-inline const unsigned char *skip_plain(const unsigned char *from, const unsigned char *end)
+// Strings are scanned a machine word at a time: 8 bytes here, 4 on 32-bit ARM.
+using Word = uintptr_t;
+const size_t word_bytes = sizeof(Word);
+constexpr Word byte_ones = ~Word(0) / 0xff;
+constexpr Word byte_high_bits = byte_ones * 0x80;
+constexpr Word byte_low_bits = byte_ones * 0x7f;
+
+inline Word load_word(const unsigned char *from)
 {
-    while (from != end && escape_table.letter[*from] == 0)
-        ++from;
-    return from;
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
 }
 
-// One scan with no branch on the bytes: each escape adds its backslash.
+// The high bit of each byte of the word that is escaped, and no other bit.
+// Sums run on the low seven bits of each byte, so that no carry crosses
+// into the next byte; a byte with its own high bit set is never escaped.
+inline Word escape_mask(Word word)
+{
+    const Word low = word & byte_low_bits;
+    const Word not_quote = (low ^ (byte_ones * '"')) + byte_low_bits;
+    const Word not_backslash = (low ^ (byte_ones * '\\')) + byte_low_bits;
+    const Word not_0b = (low ^ (byte_ones * 0x0b)) + byte_low_bits;
+    const Word from_08_to_0d = (low + byte_ones * (0x80 - 0x08)) & ~(low + byte_ones * (0x80 - 0x0e));
+    const Word escaped = ~(not_quote & not_backslash) | (from_08_to_0d & not_0b);
+    return escaped & ~word & byte_high_bits;
+}
+
+// Adds up the bytes of the mask: each 0 or 1, summed into the top byte.
+inline size_t bytes_in_mask(Word mask)
+{
+    return static_cast<size_t>(((mask >> 7) * byte_ones) >> (8 * (word_bytes - 1)));
+}
+
+// The index, in memory order, of the first byte the mask marks.
+inline size_t first_byte_in_mask(Word mask)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<size_t>(__builtin_ctzl(mask)) / 8;
+#else
+    return static_cast<size_t>(__builtin_clzl(mask)) / 8;
+#endif
+}
+
+inline size_t escapes_in(const unsigned char *from, const unsigned char *end)
+{
+    size_t escapes = 0;
+    for (; from != end; ++from)
+        escapes += escape_table.letter[*from] != 0;
+    return escapes;
+}
+
 size_t escaped_length(size_t length, const json_char *bytes)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
     size_t escapes = 0;
-    for (; from != end; ++from)
-        escapes += escape_table.letter[*from] != 0;
-    return length + escapes;
+    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
+        escapes += bytes_in_mask(escape_mask(load_word(from)));
+    return length + escapes + escapes_in(from, end);
 }
 
+// A word is stored whole before its first escape is known; there is room,
+// since the text still to come is at least as long as the bytes to read.
 size_t write_escaped(json_char *destination, size_t length, const json_char *bytes)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
     json_char *out = destination;
-    for (;;) {
-        const unsigned char *const run_end = skip_plain(from, end);
-        std::memcpy(out, from, static_cast<size_t>(run_end - from));
-        out += run_end - from;
-        if (run_end == end)
-            return static_cast<size_t>(out - destination);
+    while (static_cast<size_t>(end - from) >= word_bytes) {
+        const Word word = load_word(from);
+        std::memcpy(out, &word, sizeof word);
+        const Word mask = escape_mask(word);
+        if (mask == 0) {
+            from += word_bytes;
+            out += word_bytes;
+            continue;
+        }
+        const size_t plain = first_byte_in_mask(mask);
+        from += plain;
+        out += plain;
         out[0] = '\\';
-        out[1] = static_cast<json_char>(escape_table.letter[*run_end]);
+        out[1] = static_cast<json_char>(escape_table.letter[*from++]);
         out += 2;
-        from = run_end + 1;
     }
+    for (; from != end; ++from) {
+        const unsigned char letter = escape_table.letter[*from];
+        if (letter != 0) {
+            out[0] = '\\';
+            out[1] = static_cast<json_char>(letter);
+            out += 2;
+        } else {
+            *out++ = static_cast<json_char>(*from);
+        }
+    }
+    return static_cast<size_t>(out - destination);
 }
 
 /*--- Numbers ------------------------------------------------------------*/

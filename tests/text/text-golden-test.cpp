@@ -210,6 +210,48 @@ TEST(TextEdges, NulInsideAStringIsCopied)
     EXPECT_EQ(std::string(buffer, sizeof buffer), std::string("\"a\0b\"\0x", 7));
 }
 
+std::string escaped(const std::string &bytes)
+{
+    std::string text;
+    for (const char byte : bytes) {
+        switch (byte) {
+        case '\b': text += "\\b"; break;
+        case '\t': text += "\\t"; break;
+        case '\n': text += "\\n"; break;
+        case '\f': text += "\\f"; break;
+        case '\r': text += "\\r"; break;
+        case '"': text += "\\\""; break;
+        case '\\': text += "\\\\"; break;
+        default: text += byte;
+        }
+    }
+    return text;
+}
+
+// Strings are scanned several bytes at a time: every byte value, alone or
+// twice, at every place of strings long enough to span a few such steps.
+TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        for (size_t length = 1; length <= 19; ++length) {
+            for (size_t place = 0; place < length; ++place) {
+                for (const size_t second : {place, length - 1, (place + 1) % length}) {
+                    std::string bytes(length, 'a');
+                    bytes[place] = static_cast<char>(byte);
+                    bytes[second] = static_cast<char>(byte);
+                    Tree tree(object_of({{bytes, string_of(bytes)}}));
+                    const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
+                    const std::string expected = "{\"" + escaped(bytes) + "\":\"" + escaped(bytes) + "\"}";
+                    ASSERT_EQ(written.text, expected.substr(0, expected.find('\0')))
+                        << "byte " << byte << " at " << place << " and " << second << " of " << length;
+                    ASSERT_EQ(written.measure, expected.size() + 1)
+                        << "byte " << byte << " at " << place << " and " << second << " of " << length;
+                }
+            }
+        }
+    }
+}
+
 TEST(TextEdges, DefaultFormatIsOneLineWidth3)
 {
     Tree tree(sample_array());
