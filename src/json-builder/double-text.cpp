@@ -9,7 +9,7 @@
 
 /* The fast path scales the value by one power of ten that a double holds
  * exactly, so the scaled value is the exact one rounded once, and lands in
- * [1e5, 1e7). The half between two six-digit results is a double there too,
+ * [1e5, 1e6]. The half between two six-digit results is a double there too,
  * and rounding never crosses a double, so the scaled value lies on the same
  * side of that half as the exact one. Only a scaled value right on the half
  * leaves the side open; the exact error of the scaling then decides. Values
@@ -32,15 +32,20 @@ constexpr bool doubles_round_once = FLT_EVAL_METHOD == 0;
 #endif
 
 struct six_digits {
-    uint32_t digits;  /* 100000 ... 999999 */
+    uint32_t digits;  /* 100000 ... 999999; 0 when there are none */
     int exponent;     /* decimal exponent of the first digit */
 };
 
-int binary_exponent(double magnitude)
+uint64_t bits_of(double value)
 {
     uint64_t bits;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    return static_cast<int>(bits >> 52) - 1023;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+int binary_exponent(double magnitude)
+{
+    return static_cast<int>(bits_of(magnitude) >> 52) - 1023;
 }
 
 /* floor(e2 × log10 2), exact for every binary exponent of a normal double;
@@ -96,119 +101,184 @@ int side_of_exact_value(double magnitude, int scale, double scaled)
     return (difference > 0) - (difference < 0);
 }
 
-/* Rounds a positive double to six significant digits, or returns false when
- * it is beyond the powers' reach. Infinities, NaNs and subnormals have binary
- * exponents far outside it. */
-bool round_to_six_digits(double magnitude, six_digits &result)
-{
-    /* The decimal exponent of the value is this or one more. At the ends of
-     * the powers' reach the nearest power may still bring it into range. */
-    int lower_exponent = floor_log10_of_power_of_two(binary_exponent(magnitude));
-    int scale = std::clamp(5 - lower_exponent, -largest_exact_power, largest_exact_power);
-    double scaled = scale_by_power_of_ten(magnitude, scale);
-    if (!(scaled >= 1e5 && scaled < 1e7))
-        return false;
+/* Binary exponents whose decimal exponent and the one above it both have
+ * an exact power of ten that scales them into [1e5, 1e6). */
+constexpr int lowest_fast_binary_exponent = -56;
+constexpr int highest_fast_binary_exponent = 89;
 
-    uint32_t whole = static_cast<uint32_t>(scaled);
-    /* Exact, as is every step down to from_half. */
-    double dropped = scaled - whole;
-    double half = 0.5;
-    result.exponent = 5 - scale;
-    if (whole >= 1000000) {
-        dropped += whole % 10;
-        whole /= 10;
-        half = 5;
-        ++result.exponent;
-    }
-    double from_half = dropped - half;
-    bool rounds_up = from_half > 0;
-    if (from_half == 0) {
-        int side = side_of_exact_value(magnitude, scale, scaled);
-        /* An exact half goes to the even neighbour, as printf's does. */
-        rounds_up = side > 0 || (side == 0 && (whole & 1) != 0);
-    }
-    result.digits = whole + rounds_up;
-    if (result.digits == 1000000) {
-        result.digits = 100000;
-        ++result.exponent;
-    }
-    return true;
+double from_bits(uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
-/* "00" to "99", two bytes each. */
+/* Adding 2^52 to a double in [0, 2^52) leaves its nearest integer, ties to
+ * even, in the low bits. */
+uint32_t nearest_integer(double value)
+{
+    return static_cast<uint32_t>(bits_of(value + 0x1p52));
+}
+
+/* Whether a scaled value in [1e5, 1e6], given by its bits, may lie on a
+ * half: a half there has no set bit below 2^-1, which is bit 32 or above of
+ * the significand. */
+bool may_be_half(uint64_t scaled_bits)
+{
+    return static_cast<uint32_t>(scaled_bits) == 0;
+}
+
+/* Rounds the exact value of which `scaled` is the rounded image to an
+ * integer, ties to even. */
+uint32_t round_exactly(double magnitude, int scale, double scaled)
+{
+    uint32_t whole = static_cast<uint32_t>(scaled);
+    /* Exact: the fraction and the half are multiples of the scaled value's
+     * unit in the last place. */
+    double from_half = (scaled - whole) - 0.5;
+    if (from_half != 0)
+        return whole + (from_half > 0);
+    int side = side_of_exact_value(magnitude, scale, scaled);
+    /* An exact half goes to the even neighbour, as printf's does. */
+    return whole + (side > 0 || (side == 0 && (whole & 1) != 0));
+}
+
+/* Rounds a positive double to six significant digits, or returns zero
+ * digits when it is beyond the powers' reach, as zero, infinities, NaNs and
+ * subnormals are. */
+six_digits round_to_six_digits(double magnitude)
+{
+    int e2 = binary_exponent(magnitude);
+    if (!doubles_round_once || e2 < lowest_fast_binary_exponent ||
+        e2 > highest_fast_binary_exponent)
+        return {};
+    /* The decimal exponent is `lower` or one more. Both scalings are made
+     * and one is picked afterwards, so neither waits for the choice. */
+    int lower = floor_log10_of_power_of_two(e2);
+    double at_lower = scale_by_power_of_ten(magnitude, 5 - lower);
+    double at_upper = scale_by_power_of_ten(magnitude, 4 - lower);
+    /* Positive doubles order as their bits do. */
+    bool is_upper = bits_of(at_lower) >= bits_of(1e6);
+    uint64_t scaled_bits = is_upper ? bits_of(at_upper) : bits_of(at_lower);
+    uint32_t digits = is_upper ? nearest_integer(at_upper) : nearest_integer(at_lower);
+    if (may_be_half(scaled_bits))
+        digits = round_exactly(magnitude, 5 - lower - is_upper, from_bits(scaled_bits));
+    /* Out of range only if the analysis were wrong: never index the digit
+     * pairs with it. */
+    if (digits - 100000 > 900000)
+        return {};
+    bool carries = digits == 1000000;
+    return {carries ? 100000 : digits, lower + is_upper + carries};
+}
+
+/* "00" to "99" as the numbers whose little-endian bytes spell them. */
 struct digit_pair_table {
-    char text[200];
+    uint16_t text[100];
     constexpr digit_pair_table() : text()
     {
-        for (int pair = 0; pair < 100; ++pair) {
-            text[2 * pair] = static_cast<char>('0' + pair / 10);
-            text[2 * pair + 1] = static_cast<char>('0' + pair % 10);
-        }
+        for (int pair = 0; pair < 100; ++pair)
+            text[pair] = static_cast<uint16_t>(('0' + pair / 10) | ('0' + pair % 10) << 8);
     }
 };
 constexpr digit_pair_table digit_pairs;
 
-void put_digit_pair(char *out, uint32_t pair)
+/* Six digits as the little-endian number of their bytes; the top two bytes
+ * are zero. */
+uint64_t six_digit_bytes(uint32_t digits)
 {
-    std::memcpy(out, digit_pairs.text + 2 * pair, 2);
+    uint64_t fraction = uint64_t{digits} * 429497;
+    uint32_t first_two = static_cast<uint32_t>(fraction >> 32);
+    fraction = uint64_t{static_cast<uint32_t>(fraction)} * 100;
+    uint32_t middle_two = static_cast<uint32_t>(fraction >> 32);
+    fraction = uint64_t{static_cast<uint32_t>(fraction)} * 100;
+    uint32_t last_two = static_cast<uint32_t>(fraction >> 32);
+    return digit_pairs.text[first_two] | uint64_t{digit_pairs.text[middle_two]} << 16 |
+           uint64_t{digit_pairs.text[last_two]} << 32;
 }
 
-void put_six_digits(char *out, uint32_t digits)
+/* 1 to 6: the digits up to the last that is not a zero. The first digit
+ * never is. */
+int significant_digits(uint64_t digit_bytes)
 {
-    uint32_t low_four = digits % 10000;
-    put_digit_pair(out, digits / 10000);
-    put_digit_pair(out + 2, low_four / 100);
-    put_digit_pair(out + 4, low_four % 100);
+    constexpr uint64_t six_zeros = 0x303030303030;
+    int highest_bit = 63 - __builtin_clzll(digit_bytes ^ six_zeros);
+    return highest_bit / 8 + 1;
 }
 
-char *drop_trailing_zeros(char *end)
+/* One store of eight bytes, the low byte first whatever the machine's order. */
+void store_little_endian(char *out, uint64_t bytes)
 {
-    while (end[-1] == '0')
-        --end;
-    return end;
-}
-
-/* The six digits, with a point after the first `whole_digits` (1 to 6), then
- * trailing zeros and a bare point dropped. Uses up to 13 bytes at `out`. */
-char *write_point_form(char *out, uint32_t digits, int whole_digits)
-{
-    char text[12];
-    put_six_digits(text, digits);
-    /* Fixed-size copies: the bytes beyond the seventh are scratch. */
-    std::memcpy(out, text, 6);
-    std::memcpy(out + whole_digits + 1, text + whole_digits, 6);
-    out[whole_digits] = '.';
-    char *end = drop_trailing_zeros(out + 7);
-    return end[-1] == '.' ? end - 1 : end;
-}
-
-/* "e+05", "e-17", "e+123": sign and at least two digits. */
-char *write_exponent(char *out, int exponent)
-{
-    *out++ = 'e';
-    *out++ = exponent < 0 ? '-' : '+';
-    uint32_t magnitude = static_cast<uint32_t>(exponent < 0 ? -exponent : exponent);
-    if (magnitude >= 100) {
-        *out++ = static_cast<char>('0' + magnitude / 100);
-        magnitude %= 100;
+    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+        std::memcpy(out, &bytes, sizeof bytes);
+    } else {
+        for (int i = 0; i < 8; ++i)
+            out[i] = static_cast<char>(bytes >> (8 * i));
     }
-    put_digit_pair(out, magnitude);
-    return out + 2;
 }
 
-/* Lays out six digits as "%g" does: the exponent form outside [1e-4, 1e6),
- * leading zeros after the point below 1. */
-char *write_six_digits(char *out, six_digits value)
+/* The length of six digits with a point after the first `whole_digits` (1 to
+ * 6), trailing zeros and a bare point dropped. */
+int point_form_length(int significant, int whole_digits)
 {
-    if (value.exponent < -4 || value.exponent >= 6)
-        return write_exponent(write_point_form(out, value.digits, 1), value.exponent);
-    if (value.exponent < 0) {
+    return std::max(significant, whole_digits) + (significant > whole_digits);
+}
+
+/* Writes the six digits with the point after the first `whole_digits`, 8
+ * bytes in all; those past the point form's length are scratch. */
+void write_point_form(char *out, uint64_t digit_bytes, int whole_digits)
+{
+    int point_shift = 8 * whole_digits;
+    uint64_t before_point = (uint64_t{1} << point_shift) - 1;
+    store_little_endian(out, (digit_bytes & before_point) | uint64_t{'.'} << point_shift |
+                                 (digit_bytes & ~before_point) << 8);
+}
+
+/* "%g" uses the exponent form outside [1e-4, 1e6). The fast path's exponents
+ * never need a third digit. */
+bool has_exponent_form(int exponent)
+{
+    return exponent < -4 || exponent >= 6;
+}
+
+/* The length of "%g"'s text of six digits: the exponent form, leading zeros
+ * after the point below 1, or the point form. */
+size_t six_digit_text_length(int exponent, int significant)
+{
+    int length;
+    if (has_exponent_form(exponent))
+        length = point_form_length(significant, 1) + 4;
+    else if (exponent < 0)
+        length = 1 - exponent + significant;
+    else
+        length = point_form_length(significant, exponent + 1);
+    return static_cast<size_t>(length);
+}
+
+/* "e+05", "e-17". */
+void write_exponent(char *out, int exponent)
+{
+    uint16_t pair = digit_pairs.text[exponent < 0 ? -exponent : exponent];
+    out[0] = 'e';
+    out[1] = exponent < 0 ? '-' : '+';
+    out[2] = static_cast<char>(pair);
+    out[3] = static_cast<char>(pair >> 8);
+}
+
+/* Writes the text and returns its length; up to 13 bytes are used. */
+size_t write_six_digits(char *out, six_digits value)
+{
+    uint64_t digit_bytes = six_digit_bytes(value.digits);
+    int significant = significant_digits(digit_bytes);
+    if (has_exponent_form(value.exponent)) {
+        write_point_form(out, digit_bytes, 1);
+        write_exponent(out + point_form_length(significant, 1), value.exponent);
+    } else if (value.exponent < 0) {
         std::memcpy(out, "0.0000", 6);
-        char *first_digit = out + 1 - value.exponent;
-        put_six_digits(first_digit, value.digits);
-        return drop_trailing_zeros(first_digit + 6);
+        store_little_endian(out + 1 - value.exponent, digit_bytes);
+    } else {
+        write_point_form(out, digit_bytes, value.exponent + 1);
     }
-    return write_point_form(out, value.digits, value.exponent + 1);
+    return six_digit_text_length(value.exponent, significant);
 }
 
 size_t format_with_to_chars(char *out, double value)
@@ -222,18 +292,30 @@ size_t format_with_to_chars(char *out, double value)
 
 size_t format_double_g(char *out, double value)
 {
-    char *next = out;
-    double magnitude = value;
-    if (std::signbit(value)) {
-        *next++ = '-';
-        magnitude = -value;
+    size_t sign_length = std::signbit(value);
+    six_digits rounded = round_to_six_digits(std::fabs(value));
+    /* Overwritten by the first digit when there is no sign. */
+    out[0] = '-';
+    if (rounded.digits == 0) {
+        if (value != 0)
+            return format_with_to_chars(out, value);
+        out[sign_length] = '0';
+        return sign_length + 1;
     }
-    if (magnitude == 0) {
-        *next++ = '0';
-        return static_cast<size_t>(next - out);
+    return sign_length + write_six_digits(out + sign_length, rounded);
+}
+
+size_t double_g_length(double value)
+{
+    size_t sign_length = std::signbit(value);
+    six_digits rounded = round_to_six_digits(std::fabs(value));
+    if (rounded.digits == 0) {
+        if (value != 0) {
+            char text[double_text_capacity];
+            return format_with_to_chars(text, value);
+        }
+        return sign_length + 1;
     }
-    six_digits rounded;
-    if (!doubles_round_once || !round_to_six_digits(magnitude, rounded))
-        return format_with_to_chars(out, value);
-    return static_cast<size_t>(write_six_digits(next, rounded) - out);
+    int significant = significant_digits(six_digit_bytes(rounded.digits));
+    return sign_length + six_digit_text_length(rounded.exponent, significant);
 }

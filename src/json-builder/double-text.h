@@ -12,4 +12,7 @@ enum { double_text_capacity = 32 };
  * text may be used as scratch. */
 size_t format_double_g(char *out, double value);
 
+/* The length format_double_g returns, without writing the text. */
+size_t double_g_length(double value);
+
 #endif

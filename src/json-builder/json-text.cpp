@@ -401,7 +401,6 @@ public:
 
     void scalar(const json_value &value)
     {
-        char text[double_text_capacity];
         switch (value.type) {
         case json_object:
         case json_array:
@@ -414,7 +413,7 @@ public:
             total_ += integer_length(value.u.integer);
             break;
         case json_double:
-            total_ += format_double_g(text, value.u.dbl) + 2;
+            total_ += double_g_length(value.u.dbl) + 2;
             break;
         case json_boolean:
             total_ += value.u.boolean ? 4 : 5;

@@ -34,12 +34,14 @@ std::string our_text(double value)
 {
     std::string expected = printf_text(value);
     std::string actual = our_text(value);
-    if (actual == expected)
+    size_t length = double_g_length(value);
+    if (actual == expected && length == expected.size())
         return ::testing::AssertionSuccess();
     char exact[64];
     std::snprintf(exact, sizeof exact, "%a = %.17g", value, value);
     return ::testing::AssertionFailure()
-           << exact << ": wrote \"" << actual << "\", printf writes \"" << expected << "\"";
+           << exact << ": wrote \"" << actual << "\", printf writes \"" << expected
+           << "\"; length without writing: " << length;
 }
 
 double from_bits(uint64_t bits)
@@ -140,6 +142,14 @@ TEST(DoubleText, MatchesPrintfAroundPowersOfTen)
         ASSERT_TRUE(neighbourhood_matches_printf(power, 3));
         ASSERT_TRUE(neighbourhood_matches_printf(from_decimal(9999995, exponent - 6), 3));
     }
+}
+
+/* Every binary exponent, subnormals included, where the choice between the
+ * fast path and the fallback is made. */
+TEST(DoubleText, MatchesPrintfAroundPowersOfTwo)
+{
+    for (int exponent = -1074; exponent <= 1023; ++exponent)
+        ASSERT_TRUE(neighbourhood_matches_printf(std::ldexp(1.0, exponent), 2));
 }
 
 /* Six digits and a half: the doubles nearest the tie, where rounding the
