@@ -136,7 +136,7 @@ inline size_t escapes_in(const unsigned char *from, const unsigned char *end)
     return escapes;
 }
 
-size_t escaped_length(size_t length, const json_char *bytes)
+inline size_t escaped_length(size_t length, const json_char *bytes)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
@@ -148,7 +148,7 @@ size_t escaped_length(size_t length, const json_char *bytes)
 
 // A word is stored whole before its first escape is known; there is room,
 // since the text still to come is at least as long as the bytes to read.
-size_t write_escaped(json_char *destination, size_t length, const json_char *bytes)
+inline size_t write_escaped(json_char *destination, size_t length, const json_char *bytes)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
@@ -233,10 +233,10 @@ json_char *write_integer(json_char *out, json_int_t value)
         *out++ = '-';
     const size_t digits = decimal_digits(magnitude);
     json_char *last = out + digits - 1;
-    for (; magnitude > UINT32_MAX; magnitude /= nine_digits, last -= 9)
+    size_t leading_digits = digits;
+    for (; magnitude > UINT32_MAX; magnitude /= nine_digits, last -= 9, leading_digits -= 9)
         fill_digits_backwards(last, static_cast<uint32_t>(magnitude % nine_digits), 9);
-    const uint32_t leading = static_cast<uint32_t>(magnitude);
-    fill_digits_backwards(last, leading, decimal_digits(leading));
+    fill_digits_backwards(last, static_cast<uint32_t>(magnitude), leading_digits);
     return out + digits;
 }
 
