@@ -62,6 +62,12 @@ size_t ours(char *text, double value)
     return format_double_g(text, value);
 }
 
+/* What the measure calls: the length alone. */
+size_t ours_length(char *, double value)
+{
+    return double_g_length(value);
+}
+
 size_t to_chars_general_6(char *text, double value)
 {
     return static_cast<size_t>(
@@ -86,9 +92,11 @@ void double_magnitudes(benchmark::State &state, size_t (*format)(char *, double)
 }  // namespace
 
 BENCHMARK_CAPTURE(double_coordinates, ours, ours);
+BENCHMARK_CAPTURE(double_coordinates, ours_length, ours_length);
 BENCHMARK_CAPTURE(double_coordinates, to_chars, to_chars_general_6);
 BENCHMARK_CAPTURE(double_coordinates, snprintf, printf_g);
 BENCHMARK_CAPTURE(double_magnitudes, ours, ours);
+BENCHMARK_CAPTURE(double_magnitudes, ours_length, ours_length);
 BENCHMARK_CAPTURE(double_magnitudes, to_chars, to_chars_general_6);
 BENCHMARK_CAPTURE(double_magnitudes, snprintf, printf_g);
 

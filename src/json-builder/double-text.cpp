@@ -145,7 +145,7 @@ uint32_t round_exactly(double magnitude, int scale, double scaled)
 /* Rounds a positive double to six significant digits, or returns zero
  * digits when it is beyond the powers' reach, as zero, infinities, NaNs and
  * subnormals are. */
-six_digits round_to_six_digits(double magnitude)
+inline six_digits round_to_six_digits(double magnitude)
 {
     int e2 = binary_exponent(magnitude);
     if (!doubles_round_once || e2 < lowest_fast_binary_exponent ||
@@ -183,7 +183,7 @@ constexpr digit_pair_table digit_pairs;
 
 /* Six digits as the little-endian number of their bytes; the top two bytes
  * are zero. */
-uint64_t six_digit_bytes(uint32_t digits)
+inline uint64_t six_digit_bytes(uint32_t digits)
 {
     uint64_t fraction = uint64_t{digits} * 429497;
     uint32_t first_two = static_cast<uint32_t>(fraction >> 32);
@@ -241,7 +241,7 @@ bool has_exponent_form(int exponent)
 
 /* The length of "%g"'s text of six digits: the exponent form, leading zeros
  * after the point below 1, or the point form. */
-size_t six_digit_text_length(int exponent, int significant)
+inline size_t six_digit_text_length(int exponent, int significant)
 {
     int length;
     if (has_exponent_form(exponent))
@@ -280,41 +280,45 @@ size_t write_six_digits(char *out, six_digits value)
     return six_digit_text_length(value.exponent, significant);
 }
 
-size_t format_with_to_chars(char *out, double value)
+/* Zero and the values beyond the fast path's reach, kept out of line so
+ * that the fast path needs no stack frame. */
+[[gnu::noinline]] size_t format_off_the_fast_path(char *out, double value)
 {
-    std::to_chars_result result =
-        std::to_chars(out, out + double_text_capacity, value, std::chars_format::general, 6);
-    return static_cast<size_t>(result.ptr - out);
+    if (value != 0) {
+        std::to_chars_result result =
+            std::to_chars(out, out + double_text_capacity, value, std::chars_format::general, 6);
+        return static_cast<size_t>(result.ptr - out);
+    }
+    size_t sign_length = std::signbit(value);
+    out[0] = '-';
+    out[sign_length] = '0';
+    return sign_length + 1;
+}
+
+[[gnu::noinline]] size_t length_off_the_fast_path(double value)
+{
+    char text[double_text_capacity];
+    return format_off_the_fast_path(text, value);
 }
 
 }  // namespace
 
 size_t format_double_g(char *out, double value)
 {
-    size_t sign_length = std::signbit(value);
     six_digits rounded = round_to_six_digits(std::fabs(value));
+    if (rounded.digits == 0)
+        return format_off_the_fast_path(out, value);
+    size_t sign_length = std::signbit(value);
     /* Overwritten by the first digit when there is no sign. */
     out[0] = '-';
-    if (rounded.digits == 0) {
-        if (value != 0)
-            return format_with_to_chars(out, value);
-        out[sign_length] = '0';
-        return sign_length + 1;
-    }
     return sign_length + write_six_digits(out + sign_length, rounded);
 }
 
 size_t double_g_length(double value)
 {
-    size_t sign_length = std::signbit(value);
     six_digits rounded = round_to_six_digits(std::fabs(value));
-    if (rounded.digits == 0) {
-        if (value != 0) {
-            char text[double_text_capacity];
-            return format_with_to_chars(text, value);
-        }
-        return sign_length + 1;
-    }
+    if (rounded.digits == 0)
+        return length_off_the_fast_path(value);
     int significant = significant_digits(six_digit_bytes(rounded.digits));
-    return sign_length + six_digit_text_length(rounded.exponent, significant);
+    return std::signbit(value) + six_digit_text_length(rounded.exponent, significant);
 }
