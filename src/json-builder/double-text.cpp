@@ -100,10 +100,12 @@ int side_of_exact_value(double magnitude, int scale, double scaled)
     return (difference > 0) - (difference < 0);
 }
 
-/* Binary exponents whose decimal exponent and the one above it both have
- * an exact power of ten that scales them into [1e5, 1e6). */
+/* Binary exponents whose decimal exponent has an exact power of ten that
+ * scales it into [1e5, 1e6). Below the lowest, the smaller of the two
+ * decimal exponents a binary one may have has none. */
 constexpr int lowest_fast_binary_exponent = -56;
-constexpr int highest_fast_binary_exponent = 89;
+constexpr int highest_fast_binary_exponent = 93;
+constexpr int largest_exact_power = 22;
 
 double from_bits(uint64_t bits)
 {
@@ -152,22 +154,26 @@ inline six_digits round_to_six_digits(double magnitude)
         e2 > highest_fast_binary_exponent)
         return {};
     /* The decimal exponent is `lower` or one more. Both scalings are made
-     * and one is picked afterwards, so neither waits for the choice. */
+     * and one is picked afterwards, so neither waits for the choice. At the
+     * top of the range the one for the exponent above has no exact power;
+     * its digits then come out too many and are refused below. */
     int lower = floor_log10_of_power_of_two(e2);
-    double at_lower = scale_by_power_of_ten(magnitude, 5 - lower);
-    double at_upper = scale_by_power_of_ten(magnitude, 4 - lower);
+    int lower_scale = 5 - lower;
+    int upper_scale = std::max(4 - lower, -largest_exact_power);
+    double at_lower = scale_by_power_of_ten(magnitude, lower_scale);
+    double at_upper = scale_by_power_of_ten(magnitude, upper_scale);
     /* Positive doubles order as their bits do. */
     bool is_upper = bits_of(at_lower) >= bits_of(1e6);
     uint64_t scaled_bits = is_upper ? bits_of(at_upper) : bits_of(at_lower);
     uint32_t digits = is_upper ? nearest_integer(at_upper) : nearest_integer(at_lower);
     if (may_be_half(scaled_bits))
-        digits = round_exactly(magnitude, 5 - lower - is_upper, from_bits(scaled_bits));
-    /* Out of range only if the analysis were wrong: never index the digit
-     * pairs with it. */
-    if (digits - 100000 > 900000)
+        digits = round_exactly(magnitude, is_upper ? upper_scale : lower_scale,
+                               from_bits(scaled_bits));
+    /* A value that rounds up to the next power of ten, rare, is left to the
+     * fallback; so is anything else with other than six digits. */
+    if (digits - 100000 >= 900000)
         return {};
-    bool carries = digits == 1000000;
-    return {carries ? 100000 : digits, lower + is_upper + carries};
+    return {digits, lower + is_upper};
 }
 
 /* "00" to "99" as the numbers whose little-endian bytes spell them. */
