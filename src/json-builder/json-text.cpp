@@ -91,6 +91,9 @@ constexpr Word byte_ones = ~Word(0) / 0xff;
 constexpr Word byte_high_bits = byte_ones * 0x80;
 constexpr Word byte_low_bits = byte_ones * 0x7f;
 
+const size_t half_bytes = sizeof(uint32_t);
+const bool has_half_words = word_bytes > half_bytes;
+
 inline Word load_word(const unsigned char *from)
 {
     Word word;
@@ -552,12 +555,33 @@ private:
         if (spacing_.crlf)
             *out_++ = '\r';
         *out_++ = '\n';
-        std::memset(out_, spacing_.indent_char, indent_);
-        out_ += indent_;
+        put_indentation();
+    }
+
+    // Whole words of the indent character, the last one ending where the
+    // run ends; a short run by halves or bytes that overlap likewise.
+    void put_indentation()
+    {
+        const size_t count = indent_;
+        json_char *const out = out_;
+        out_ += count;
+        if (count >= word_bytes) {
+            for (size_t done = word_bytes; done < count; done += word_bytes)
+                std::memcpy(out + done - word_bytes, &indent_word_, word_bytes);
+            std::memcpy(out + count - word_bytes, &indent_word_, word_bytes);
+        } else if (has_half_words && count >= half_bytes) {
+            std::memcpy(out, &indent_word_, half_bytes);
+            std::memcpy(out + count - half_bytes, &indent_word_, half_bytes);
+        } else if (count != 0) {
+            out[0] = spacing_.indent_char;
+            out[count / 2] = spacing_.indent_char;
+            out[count - 1] = spacing_.indent_char;
+        }
     }
 
     json_char *out_;
     const Spacing spacing_;
+    const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
     size_t indent_ = 0; // indent characters of the current line
 };
 

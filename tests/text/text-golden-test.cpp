@@ -252,6 +252,24 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
     }
 }
 
+// Runs of indentation are put down several bytes at a time: every run from
+// 0 to 3 x 13 characters, of spaces and of tabs.
+TEST(TextEdges, IndentationRunsOfEveryLength)
+{
+    Tree tree(array_of({array_of({array_of({json_integer_new(7)})})}));
+    for (const bool tabs : {false, true}) {
+        for (int width = 0; width <= 13; ++width) {
+            const auto indentation = [&](int level) { return std::string(level * width, tabs ? '\t' : ' '); };
+            const std::string expected = "[\n" + indentation(1) + "[\n" + indentation(2) + "[\n" + indentation(3) +
+                                         "7\n" + indentation(2) + "]\n" + indentation(1) + "]\n]";
+            const Written written =
+                measure_and_write(tree.get(), format_of(json_layout_indented, tabs ? json_fmt_tab_indent : 0, width));
+            ASSERT_EQ(written.text, expected) << "width " << width << (tabs ? " tabs" : " spaces");
+            ASSERT_EQ(written.measure, expected.size() + 1 + 6 * static_cast<size_t>(width));
+        }
+    }
+}
+
 TEST(TextEdges, DefaultFormatIsOneLineWidth3)
 {
     Tree tree(sample_array());
