@@ -191,12 +191,12 @@ constexpr digit_pair_table digit_pairs;
  * are zero. */
 inline uint64_t six_digit_bytes(uint32_t digits)
 {
-    uint64_t fraction = uint64_t{digits} * 429497;
-    uint32_t first_two = static_cast<uint32_t>(fraction >> 32);
-    fraction = uint64_t{static_cast<uint32_t>(fraction)} * 100;
-    uint32_t middle_two = static_cast<uint32_t>(fraction >> 32);
-    fraction = uint64_t{static_cast<uint32_t>(fraction)} * 100;
-    uint32_t last_two = static_cast<uint32_t>(fraction >> 32);
+    /* Quotients by multiplication, exact in these ranges; only the first
+     * needs a 32 × 32 → 64-bit product, one instruction on either machine. */
+    uint32_t first_two = static_cast<uint32_t>((uint64_t{digits} * 429497) >> 32);
+    uint32_t last_four = digits - first_two * 10000;
+    uint32_t middle_two = (last_four * 5243) >> 19;
+    uint32_t last_two = last_four - middle_two * 100;
     return digit_pairs.text[first_two] | uint64_t{digit_pairs.text[middle_two]} << 16 |
            uint64_t{digit_pairs.text[last_two]} << 32;
 }
