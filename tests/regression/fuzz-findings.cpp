@@ -1,22 +1,14 @@
 // Each case is a reduced input on which a fuzz harness found a fault.
-#include <json-builder.h>
+#include "builder-fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <ostream>
 #include <string>
 
 namespace {
 
-json_value *parse_with_extension(const std::string &text)
-{
-    json_settings settings;
-    std::memset(&settings, 0, sizeof settings);
-    settings.value_extra = json_builder_extra;
-    char error[json_error_max];
-    return json_parse_ex(&settings, text.data(), text.size(), error);
-}
+using builder_test::parse_with_extension;
 
 struct MergeCase {
     const char *name;
