@@ -1,5 +1,7 @@
 #include "double-text.h"
 
+#include "digit-pairs.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
@@ -176,16 +178,15 @@ inline six_digits round_to_six_digits(double magnitude)
     return {digits, lower + is_upper};
 }
 
-/* "00" to "99" as the numbers whose little-endian bytes spell them. */
-struct digit_pair_table {
-    uint16_t text[100];
-    constexpr digit_pair_table() : text()
-    {
-        for (int pair = 0; pair < 100; ++pair)
-            text[pair] = static_cast<uint16_t>(('0' + pair / 10) | ('0' + pair % 10) << 8);
-    }
-};
-constexpr digit_pair_table digit_pairs;
+/* Two digits as the little-endian number of their bytes. */
+inline uint64_t digit_pair_bytes(uint32_t pair)
+{
+    uint16_t bytes;
+    std::memcpy(&bytes, &digit_pairs.text[2 * pair], sizeof bytes);
+    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        bytes = __builtin_bswap16(bytes);
+    return bytes;
+}
 
 /* Six digits as the little-endian number of their bytes; the top two bytes
  * are zero. */
@@ -197,8 +198,8 @@ inline uint64_t six_digit_bytes(uint32_t digits)
     uint32_t last_four = digits - first_two * 10000;
     uint32_t middle_two = (last_four * 5243) >> 19;
     uint32_t last_two = last_four - middle_two * 100;
-    return digit_pairs.text[first_two] | uint64_t{digit_pairs.text[middle_two]} << 16 |
-           uint64_t{digit_pairs.text[last_two]} << 32;
+    return digit_pair_bytes(first_two) | digit_pair_bytes(middle_two) << 16 |
+           digit_pair_bytes(last_two) << 32;
 }
 
 /* 1 to 6: the digits up to the last that is not a zero. The first digit
@@ -262,11 +263,11 @@ inline size_t six_digit_text_length(int exponent, int significant)
 /* "e+05", "e-17". */
 void write_exponent(char *out, int exponent)
 {
-    uint16_t pair = digit_pairs.text[exponent < 0 ? -exponent : exponent];
+    const char *pair = &digit_pairs.text[2 * (exponent < 0 ? -exponent : exponent)];
     out[0] = 'e';
     out[1] = exponent < 0 ? '-' : '+';
-    out[2] = static_cast<char>(pair);
-    out[3] = static_cast<char>(pair >> 8);
+    out[2] = pair[0];
+    out[3] = pair[1];
 }
 
 /* Writes the text and returns its length; up to 13 bytes are used. */

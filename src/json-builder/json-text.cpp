@@ -2,6 +2,7 @@
  * piece of text to a sink, which either adds up its size or puts it down. */
 #include "json-builder.h"
 
+#include "digit-pairs.h"
 #include "double-text.h"
 
 #include <cstdint>
@@ -64,9 +65,10 @@ Spacing spacing_for(json_text_format format)
 
 /*--- Strings ------------------------------------------------------------*/
 
-// The letter after the backslash for each byte that is escaped, else 0.
+// The letter after the backslash for each byte that is escaped, else 0. No
+// byte from 0x60 up is escaped, so the table stops there.
 struct EscapeTable {
-    unsigned char letter[256];
+    unsigned char letter[0x60];
 };
 
 constexpr EscapeTable make_escape_table()
@@ -83,6 +85,11 @@ constexpr EscapeTable make_escape_table()
 }
 
 constexpr EscapeTable escape_table = make_escape_table();
+
+inline unsigned char escape_letter(unsigned char byte)
+{
+    return byte < sizeof escape_table.letter ? escape_table.letter[byte] : 0;
+}
 
 // Strings are scanned a machine word at a time: 8 bytes here, 4 on 32-bit ARM.
 using Word = uintptr_t;
@@ -115,10 +122,26 @@ inline Word escape_mask(Word word)
     return escaped & ~word & byte_high_bits;
 }
 
+// Nonzero when the word may hold an escaped byte: one below 0x20, a quote
+// or a backslash. Cheaper than the exact mask, and exact when zero, since a
+// lane borrows only where one of those bytes stands.
+inline Word may_need_escapes(Word word)
+{
+    const Word below_space = word - byte_ones * 0x20;
+    const Word quote_is_zero = (word ^ (byte_ones * '"')) - byte_ones;
+    const Word backslash_is_zero = (word ^ (byte_ones * '\\')) - byte_ones;
+    return (below_space | quote_is_zero | backslash_is_zero) & ~word & byte_high_bits;
+}
+
 // Adds up the bytes of the mask: each 0 or 1, summed into the top byte.
 inline size_t bytes_in_mask(Word mask)
 {
     return static_cast<size_t>(((mask >> 7) * byte_ones) >> (8 * (word_bytes - 1)));
+}
+
+inline size_t escapes_in_word(Word word)
+{
+    return may_need_escapes(word) == 0 ? 0 : bytes_in_mask(escape_mask(word));
 }
 
 // The index, in memory order, of the first byte the mask marks.
@@ -131,27 +154,108 @@ inline size_t first_byte_in_mask(Word mask)
 #endif
 }
 
-inline size_t escapes_in(const unsigned char *from, const unsigned char *end)
+// The shift that puts a byte in the lane of the given memory position.
+inline unsigned lane_shift(size_t position)
 {
-    size_t escapes = 0;
-    for (; from != end; ++from)
-        escapes += escape_table.letter[*from] != 0;
-    return escapes;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<unsigned>(8 * position);
+#else
+    return static_cast<unsigned>(8 * (word_bytes - 1 - position));
+#endif
 }
 
+// The lanes of the first count bytes in memory, count below word_bytes.
+inline Word lanes_of_first(size_t count)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return (Word(1) << (8 * count)) - 1;
+#else
+    return ~(~Word(0) >> (8 * count));
+#endif
+}
+
+// Fewer than word_bytes bytes as a word, read without going past their end:
+// two halves or three bytes, which overlap when the count is not a power of
+// two. The lanes after them hold spaces, which are neither escaped nor taken
+// for bytes that may be.
+inline Word load_short(const unsigned char *from, size_t count)
+{
+    const Word spaces_after = byte_ones * ' ' & ~lanes_of_first(count);
+    if (has_half_words && count >= half_bytes) {
+        uint32_t first;
+        uint32_t last;
+        std::memcpy(&first, from, half_bytes);
+        std::memcpy(&last, from + count - half_bytes, half_bytes);
+        // Each half's lowest-addressed byte goes to its lane.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return spaces_after | Word(first) | (Word(last) << lane_shift(count - half_bytes));
+#else
+        return spaces_after | (Word(first) << lane_shift(half_bytes - 1)) |
+               (Word(last) << lane_shift(count - 1));
+#endif
+    }
+    if (count == 0)
+        return spaces_after;
+    return spaces_after | (Word(from[0]) << lane_shift(0)) |
+           (Word(from[count / 2]) << lane_shift(count / 2)) |
+           (Word(from[count - 1]) << lane_shift(count - 1));
+}
+
+// Copies fewer than word_bytes bytes the same way.
+inline void copy_short(json_char *out, const unsigned char *from, size_t count)
+{
+    if (has_half_words && count >= half_bytes) {
+        std::memcpy(out, from, half_bytes);
+        std::memcpy(out + count - half_bytes, from + count - half_bytes, half_bytes);
+    } else if (count != 0) {
+        out[0] = static_cast<json_char>(from[0]);
+        out[count / 2] = static_cast<json_char>(from[count / 2]);
+        out[count - 1] = static_cast<json_char>(from[count - 1]);
+    }
+}
+
+// Clean words are cleared by the cheap test; from the first word it cannot
+// clear on, the string is counted exactly without a branch per word, since
+// a string with one escape tends to hold more.
 inline size_t escaped_length(size_t length, const json_char *bytes)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
+    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes) {
+        if (may_need_escapes(load_word(from)) != 0)
+            break;
+    }
     size_t escapes = 0;
     for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
         escapes += bytes_in_mask(escape_mask(load_word(from)));
-    return length + escapes + escapes_in(from, end);
+    escapes += escapes_in_word(load_short(from, static_cast<size_t>(end - from)));
+    return length + escapes;
+}
+
+// Byte by byte, for the few short ends that hold an escape: out of line, so
+// that the inlined copies of the word loop stay small.
+[[gnu::noinline]] json_char *write_escaped_bytes(json_char *out, const unsigned char *from,
+                                                 const unsigned char *end)
+{
+    for (; from != end; ++from) {
+        const unsigned char letter = escape_letter(*from);
+        if (letter != 0) {
+            out[0] = '\\';
+            out[1] = static_cast<json_char>(letter);
+            out += 2;
+        } else {
+            *out++ = static_cast<json_char>(*from);
+        }
+    }
+    return out;
 }
 
 // A word is stored whole before its first escape is known; there is room,
 // since the text still to come is at least as long as the bytes to read.
-inline size_t write_escaped(json_char *destination, size_t length, const json_char *bytes)
+// Inlined where it is used, like the writer's scalar: the output pointer
+// then stays in a register through the walk.
+[[gnu::always_inline]] inline size_t write_escaped(json_char *destination, size_t length,
+                                                   const json_char *bytes)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
@@ -159,7 +263,7 @@ inline size_t write_escaped(json_char *destination, size_t length, const json_ch
     while (static_cast<size_t>(end - from) >= word_bytes) {
         const Word word = load_word(from);
         std::memcpy(out, &word, sizeof word);
-        const Word mask = escape_mask(word);
+        const Word mask = may_need_escapes(word) == 0 ? 0 : escape_mask(word);
         if (mask == 0) {
             from += word_bytes;
             out += word_bytes;
@@ -169,28 +273,26 @@ inline size_t write_escaped(json_char *destination, size_t length, const json_ch
         from += plain;
         out += plain;
         out[0] = '\\';
-        out[1] = static_cast<json_char>(escape_table.letter[*from++]);
+        out[1] = static_cast<json_char>(escape_letter(*from++));
         out += 2;
     }
-    for (; from != end; ++from) {
-        const unsigned char letter = escape_table.letter[*from];
-        if (letter != 0) {
-            out[0] = '\\';
-            out[1] = static_cast<json_char>(letter);
-            out += 2;
-        } else {
-            *out++ = static_cast<json_char>(*from);
-        }
+    const size_t rest = static_cast<size_t>(end - from);
+    if (may_need_escapes(load_short(from, rest)) == 0) {
+        copy_short(out, from, rest);
+        return static_cast<size_t>(out + rest - destination);
     }
-    return static_cast<size_t>(out - destination);
+    return static_cast<size_t>(write_escaped_bytes(out, from, end) - destination);
 }
 
 /*--- Numbers ------------------------------------------------------------*/
 
-// As unsigned, so that the most negative value has a magnitude too.
+// As unsigned, so that the most negative value has a magnitude too; without
+// a branch, since signs in a document follow no pattern a CPU could learn.
 inline uint64_t magnitude_of(json_int_t value)
 {
-    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const uint64_t bits = static_cast<uint64_t>(value);
+    const uint64_t all_ones_if_negative = 0 - (bits >> 63);
+    return (bits ^ all_ones_if_negative) - all_ones_if_negative;
 }
 
 // Digits come from 32-bit arithmetic: on 32-bit ARM each 64-bit division by
@@ -199,29 +301,53 @@ inline uint64_t magnitude_of(json_int_t value)
 // and leaves a shorter number.
 const uint32_t nine_digits = 1000000000;
 
-size_t decimal_digits(uint32_t magnitude)
-{
-    size_t digits = 1;
-    for (; magnitude >= 10; magnitude /= 10)
-        ++digits;
-    return digits;
-}
+const uint64_t powers_of_ten[20] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000,
+                                    100000000000000000,
+                                    1000000000000000000,
+                                    10000000000000000000u};
 
+// The count of a magnitude's digits without dividing: its bit length gives
+// the count or one less (1233 / 4096 is just above log10 2), and one
+// comparison settles which. An odd magnitude has the count of its even
+// neighbour below, and zero then counts as one digit.
 size_t decimal_digits(uint64_t magnitude)
 {
-    size_t digits = 0;
-    for (; magnitude > UINT32_MAX; magnitude /= nine_digits)
-        digits += 9;
-    return digits + decimal_digits(static_cast<uint32_t>(magnitude));
+    const uint64_t odd = magnitude | 1;
+    const unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(odd));
+    const unsigned at_least = (bits * 1233) >> 12;
+    return at_least + (odd >= powers_of_ten[at_least] ? 1 : 0);
 }
 
-// Fills count digits of magnitude from last back, leading zeros included.
-void fill_digits_backwards(json_char *last, uint32_t magnitude, size_t count)
+// Fills count digits of magnitude backwards, ending just before end,
+// leading zeros included.
+void fill_digits_backwards(json_char *end, uint32_t magnitude, size_t count)
 {
-    for (; count != 0; --count) {
-        *last-- = "0123456789"[magnitude % 10];
-        magnitude /= 10;
+    for (; count >= 2; count -= 2) {
+        const uint32_t rest = magnitude / 100;
+        end -= 2;
+        std::memcpy(end, &digit_pairs.text[2 * (magnitude - rest * 100)], 2);
+        magnitude = rest;
     }
+    // An odd digit left over, stored without a branch: with none, the first
+    // digit is stored again over itself.
+    json_char *const at = end - count;
+    *at = count != 0 ? static_cast<json_char>('0' + magnitude) : *at;
 }
 
 size_t integer_length(json_int_t value)
@@ -232,14 +358,15 @@ size_t integer_length(json_int_t value)
 json_char *write_integer(json_char *out, json_int_t value)
 {
     uint64_t magnitude = magnitude_of(value);
-    if (value < 0)
-        *out++ = '-';
+    // A first digit always follows, and overwrites the sign of a value that has none.
+    *out = '-';
+    out += value < 0 ? 1 : 0;
     const size_t digits = decimal_digits(magnitude);
-    json_char *last = out + digits - 1;
+    json_char *end = out + digits;
     size_t leading_digits = digits;
-    for (; magnitude > UINT32_MAX; magnitude /= nine_digits, last -= 9, leading_digits -= 9)
-        fill_digits_backwards(last, static_cast<uint32_t>(magnitude % nine_digits), 9);
-    fill_digits_backwards(last, static_cast<uint32_t>(magnitude), leading_digits);
+    for (; magnitude > UINT32_MAX; magnitude /= nine_digits, end -= 9, leading_digits -= 9)
+        fill_digits_backwards(end, static_cast<uint32_t>(magnitude % nine_digits), 9);
+    fill_digits_backwards(end, static_cast<uint32_t>(magnitude), leading_digits);
     return out + digits;
 }
 
@@ -306,7 +433,7 @@ json_value *next_child_to_enter(json_value *container, Sink &sink)
     const uint32_t length = child_count(container);
     uint32_t index = node->walk_index;
     if (index == 0)
-        sink.open(is_object);
+        sink.open(is_object, length);
     for (; index < length; ++index) {
         if (index != 0)
             sink.separator();
@@ -365,41 +492,40 @@ inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
 
 // Adds up sizes by the measure's own rules rather than recounting the text:
 // every double counts 2 more than its "%g" text, and in the indented layout
-// every line break counts indent_width more. 64-bit counters cannot wrap for
-// any tree that fits in memory; only the final products can.
+// every line break counts indent_width more. A container's brackets, commas,
+// member punctuation and line breaks all follow from its length, so they are
+// added up when it opens and its children add only their own text. 64-bit
+// counters cannot wrap for any tree that fits in memory; only the final
+// products can.
 class TextMeasure {
 public:
     explicit TextMeasure(const Spacing &spacing)
         : bracket_part_(spacing.bracket_space ? 2 : 1),
           comma_part_(spacing.comma_space ? 2 : 1),
-          colon_part_(spacing.colon_space ? 2 : 1),
+          member_part_(spacing.colon_space ? 4 : 3),
           spacing_(spacing)
     {
     }
 
-    void open(bool)
+    // A container of length children has length + 1 line breaks: length at
+    // the level inside it, the one before its closing bracket at its own.
+    void open(bool is_object, uint32_t length)
     {
-        total_ += bracket_part_;
+        total_ += 2 * bracket_part_ + (length - 1) * uint64_t{comma_part_};
+        if (is_object)
+            total_ += length * uint64_t{member_part_};
+        line_breaks_ += uint64_t{length} + 1;
+        level_sum_ += length * (depth_ + 1) + depth_;
         ++depth_;
-        count_line_break();
     }
 
-    void separator()
-    {
-        total_ += comma_part_;
-        count_line_break();
-    }
+    void separator() {}
 
-    void close(bool)
-    {
-        --depth_;
-        count_line_break();
-        total_ += bracket_part_;
-    }
+    void close(bool) { --depth_; }
 
     void member_prefix(const json_object_entry &member)
     {
-        total_ += 2 + colon_part_ + escaped_length(member.name_length, member.name);
+        total_ += escaped_length(member.name_length, member.name);
     }
 
     void scalar(const json_value &value)
@@ -442,15 +568,9 @@ public:
     }
 
 private:
-    void count_line_break()
-    {
-        ++line_breaks_;
-        level_sum_ += depth_;
-    }
-
     const unsigned bracket_part_;
     const unsigned comma_part_;
-    const unsigned colon_part_;
+    const unsigned member_part_; // the quotes, the colon and its space
     const Spacing spacing_;
     uint64_t total_ = 1; // the NUL
     uint64_t line_breaks_ = 0;
@@ -465,7 +585,7 @@ class TextWriter {
 public:
     TextWriter(json_char *buffer, const Spacing &spacing) : out_(buffer), spacing_(spacing) {}
 
-    void open(bool is_object)
+    void open(bool is_object, uint32_t)
     {
         *out_++ = is_object ? '{' : '[';
         if (spacing_.bracket_space)
@@ -507,7 +627,7 @@ public:
             *out_++ = ' ';
     }
 
-    void scalar(const json_value &value)
+    [[gnu::always_inline]] void scalar(const json_value &value)
     {
         switch (value.type) {
         case json_object:

@@ -252,6 +252,30 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
     }
 }
 
+// Digits are counted from the bit length and written two at a time: every
+// count from 1 to 19, at its edges, both signs, each after a comma.
+TEST(TextEdges, IntegersAtEveryDigitCountEdge)
+{
+    std::vector<json_int_t> values;
+    for (json_int_t power = 1;; power *= 10) {
+        for (const json_int_t value : {power - 1, power, power + 1}) {
+            values.push_back(value);
+            values.push_back(-value);
+        }
+        if (power > INT64_MAX / 10)
+            break;
+    }
+    values.push_back(INT64_MAX);
+    values.push_back(INT64_MIN);
+    for (const json_int_t value : values) {
+        Tree tree(array_of({json_integer_new(7), json_integer_new(value)}));
+        const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
+        const std::string expected = "[7," + std::to_string(value) + "]";
+        ASSERT_EQ(written.text, expected) << value;
+        ASSERT_EQ(written.measure, expected.size() + 1) << value;
+    }
+}
+
 // Runs of indentation are put down several bytes at a time: every run from
 // 0 to 3 x 13 characters, of spaces and of tabs.
 TEST(TextEdges, IndentationRunsOfEveryLength)
