@@ -347,7 +347,8 @@ void fill_digits_backwards(json_char *end, uint32_t magnitude, size_t count)
     // An odd digit left over, stored without a branch: with none, the first
     // digit is stored again over itself.
     json_char *const at = end - count;
-    *at = count != 0 ? static_cast<json_char>('0' + magnitude) : *at;
+    const unsigned keep = static_cast<unsigned>(count) - 1; // all ones when no digit is left
+    *at = static_cast<json_char>((static_cast<unsigned char>(*at) & keep) | (('0' + magnitude) & ~keep));
 }
 
 size_t integer_length(json_int_t value)
