@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: demo check bench fuzz
+.PHONY: demo check bench bench-arm fuzz
 
 demo:
 	scripts/install-deps
@@ -16,6 +16,10 @@ check:
 bench:
 	scripts/install-deps
 	scripts/bench
+
+bench-arm:
+	scripts/install-deps
+	scripts/bench-arm
 
 fuzz:
 	scripts/install-deps
