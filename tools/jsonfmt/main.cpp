@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 
 namespace jsonfmt {
 
@@ -95,6 +96,8 @@ bool attempt(const std::string &input, Step step)
     } catch (const OutputTooLarge &too_large) {
         report(display_name(input) + ": " + too_large.what());
     } catch (const std::bad_alloc &) {
+        report(display_name(input) + ": out of memory");
+    } catch (const std::length_error &) {
         report(display_name(input) + ": out of memory");
     }
     return false;
