@@ -8,6 +8,7 @@
 #include "writable.h"
 
 #include "json-builder.h"
+#include "vandrel-version.h"
 
 #include <cstdio>
 #include <new>
