@@ -2,16 +2,14 @@
 #ifndef VANDREL_JSONDATA_H
 #define VANDREL_JSONDATA_H
 
+#include "vandrel-api.h"
+
 #include <json.h>
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#ifndef VANDREL_API
-#define VANDREL_API __attribute__((visibility("default")))
-#endif
 
 /* One JSON object: each member filed under its name in the table of its
  * kind. A record owns every nested record and record list it holds; deleting

@@ -7,14 +7,12 @@
 #ifndef VANDREL_JSON_BUILDER_H
 #define VANDREL_JSON_BUILDER_H
 
+#include "vandrel-api.h"
+
 #include <json.h>
 
 #include <stddef.h>
 #include <stdint.h>
-
-#ifndef VANDREL_API
-#define VANDREL_API __attribute__((visibility("default")))
-#endif
 
 #ifdef __cplusplus
 extern "C" {

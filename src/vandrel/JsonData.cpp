@@ -7,6 +7,7 @@
 
 #include "parse-arena.h"
 #include "qvlog.h"
+#include "vandrel-version.h"
 
 #include <charconv>
 #include <climits>
@@ -371,7 +372,7 @@ namespace {
 
 void logVersionBanner()
 {
-    qv_log_info("Init %s, Version %s, Build at %s %s\n", "vandrel", "1.0.0.1", __DATE__, __TIME__);
+    qv_log_info("Init %s, Version %s, Build at %s %s\n", "vandrel", VANDREL_VERSION, __DATE__, __TIME__);
 }
 
 } // namespace

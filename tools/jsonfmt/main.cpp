@@ -7,6 +7,7 @@
 
 #include "JsonData.h"
 #include "json-builder.h"
+#include "vandrel-version.h"
 
 #include <cstdio>
 #include <new>
