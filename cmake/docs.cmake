@@ -1,6 +1,6 @@
-# The API reference: HTML from the public headers' doc comments, built with
-# the docs target and installed with the dev component under
-# share/doc/vandrel/html.
+# The API reference: HTML from the public headers' doc comments and
+# docs/design.md, built with the docs target and installed with the dev
+# component under share/doc/vandrel/html.
 find_package(Doxygen REQUIRED)
 
 set(DOXYGEN_PROJECT_NAME vandrel)
@@ -28,6 +28,7 @@ doxygen_add_docs(docs
     ${PROJECT_SOURCE_DIR}/include/JsonData.h
     ${PROJECT_SOURCE_DIR}/include/vandrel-api.h
     ${PROJECT_SOURCE_DIR}/docs/api.md
+    ${PROJECT_SOURCE_DIR}/docs/design.md
   ALL
   COMMENT "API reference in ${DOXYGEN_OUTPUT_DIRECTORY}/html")
 
