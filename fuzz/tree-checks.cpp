@@ -2,6 +2,8 @@
 
 #include <sanitizer/allocator_interface.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -174,16 +176,23 @@ size_t text_length(const char *block, size_t size, size_t inner_nuls)
     fail("the text has no terminating NUL inside the measured size");
 }
 
+bool has_bit(json_text_format format, int bit)
+{
+    return (format.format_bits & bit) != 0;
+}
+
 size_t expected_measure(const std::string &text, const TextCounts &counts, json_text_format format)
 {
     size_t line_breaks = 0;
     for (char c : text)
         line_breaks += c == '\n';
+    if (format.layout != json_layout_indented)
+        require(line_breaks == 0, "a line break outside the indented layout");
+    if (has_bit(format, json_fmt_exact_doubles))
+        return text.size() + 1;
     size_t expected = text.size() + 1 + 2 * counts.marked_doubles;
     if (format.layout == json_layout_indented && format.indent_width > 0)
         expected += static_cast<size_t>(format.indent_width) * line_breaks;
-    if (format.layout != json_layout_indented)
-        require(line_breaks == 0, "a line break outside the indented layout");
     return expected;
 }
 
@@ -211,6 +220,9 @@ std::string measure_and_write(json_value *value, json_text_format format)
     check_builder_tree(value);
     require(json_measure_ex(value, format) == size, "measuring twice gives two sizes");
     TextCounts counts = count_text_facts(value);
+    // NULs in valid JSON are escapes, never bytes of the text.
+    if (has_bit(format, json_fmt_valid_json))
+        counts.nul_bytes = 0;
     std::string text = write_text(value, format, size, counts);
     check_builder_tree(value);
     require(write_text(value, format, size, counts) == text, "writing twice gives two texts");
@@ -268,8 +280,9 @@ bool is_most_negative_read_back(const json_value *left, const json_value *right)
            && right->type == json_double && right->u.dbl == static_cast<double>(INT64_MIN);
 }
 
-/* Compares the two values themselves; children are compared by the caller. */
-bool same_value(const json_value *left, const json_value *right)
+/* Compares the two values themselves; children are compared by the caller.
+ * Doubles are left out when they were checked otherwise. */
+bool same_value(const json_value *left, const json_value *right, bool compare_doubles)
 {
     if (is_most_negative_read_back(left, right))
         return true;
@@ -283,7 +296,7 @@ bool same_value(const json_value *left, const json_value *right)
     case json_integer:
         return left->u.integer == right->u.integer;
     case json_double:
-        return same_doubles(left->u.dbl, right->u.dbl);
+        return !compare_doubles || same_doubles(left->u.dbl, right->u.dbl);
     case json_string:
         return same_bytes(left->u.string.ptr, left->u.string.length, right->u.string.ptr,
                           right->u.string.length);
@@ -296,13 +309,13 @@ bool same_value(const json_value *left, const json_value *right)
 
 } // namespace
 
-bool same_tree(const json_value *left, const json_value *right)
+bool same_tree(const json_value *left, const json_value *right, bool compare_doubles)
 {
     std::vector<std::pair<const json_value *, const json_value *>> pending{{left, right}};
     while (!pending.empty()) {
         auto [l, r] = pending.back();
         pending.pop_back();
-        if (!same_value(l, r))
+        if (!same_value(l, r, compare_doubles))
             return false;
         for (size_t i = 0; i < child_count(l); ++i)
             pending.emplace_back(child_at(l, i), child_at(r, i));
@@ -310,12 +323,95 @@ bool same_tree(const json_value *left, const json_value *right)
     return true;
 }
 
-void check_reads_back(const json_value *tree, const std::string &text)
+namespace {
+
+/* The numbers of the text in document order: the words between its
+ * punctuation and spaces, strings skipped, that start like a number
+ * ("inf.0" and "null" do not). */
+std::vector<std::string> number_tokens(const std::string &text)
 {
+    const char *const breaks = ",:[]{}\" \t\r\n";
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                i += text[i] == '\\';
+            ++i;
+        } else if (std::strchr(breaks, text[i]) != nullptr) {
+            ++i;
+        } else {
+            size_t end = std::min(text.find_first_of(breaks, i), text.size());
+            std::string word = text.substr(i, end - i);
+            if (std::isdigit(static_cast<unsigned char>(word.back())) &&
+                (std::isdigit(static_cast<unsigned char>(word[0])) || std::isdigit(static_cast<unsigned char>(word[1]))))
+                tokens.push_back(word);
+            i = end;
+        }
+    }
+    return tokens;
+}
+
+/* The integers and finite doubles under root in document order: children
+ * are pushed last first. Non-finite doubles are "inf.0" or null, no number. */
+std::vector<const json_value *> numbers_in_order(const json_value *root)
+{
+    std::vector<const json_value *> numbers;
+    std::vector<const json_value *> pending{root};
+    while (!pending.empty()) {
+        const json_value *value = pending.back();
+        pending.pop_back();
+        if (value->type == json_integer || (value->type == json_double && std::isfinite(value->u.dbl)))
+            numbers.push_back(value);
+        for (size_t i = child_count(value); i > 0; --i)
+            pending.push_back(child_at(value, i - 1));
+    }
+    return numbers;
+}
+
+/* json_parse reads some doubles an ulp or two off, so exactness is checked
+ * against strtod on the text of each number. */
+void check_doubles_read_back_exactly(const json_value *tree, const std::string &text)
+{
+    std::vector<const json_value *> numbers = numbers_in_order(tree);
+    std::vector<std::string> tokens = number_tokens(text);
+    require(numbers.size() == tokens.size(), "the text holds other numbers than the tree");
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i]->type != json_double)
+            continue;
+        double read = std::strtod(tokens[i].c_str(), nullptr);
+        require(std::memcmp(&read, &numbers[i]->u.dbl, sizeof read) == 0,
+                "an exact double does not read back bit for bit");
+        require(tokens[i].find_first_of(".e") != std::string::npos,
+                "an exact double reads back as an integer");
+    }
+}
+
+/* RFC 8259 text: no byte below 0x20 but the whitespace around values. */
+void check_valid_json_bytes(const std::string &text)
+{
+    for (char byte : text) {
+        bool control = static_cast<unsigned char>(byte) < 0x20;
+        require(!control || byte == '\n' || byte == '\r' || byte == '\t',
+                "valid JSON holds a raw control byte");
+    }
+}
+
+} // namespace
+
+void check_reads_back(const json_value *tree, const std::string &text, json_text_format format)
+{
+    // json_parse reads a double an ulp off now and then, which can move its
+    // "%g" text across a rounding edge: exact doubles are checked by strtod.
+    bool exact = has_bit(format, json_fmt_exact_doubles);
+    if (exact)
+        check_doubles_read_back_exactly(tree, text);
+    if (has_bit(format, json_fmt_valid_json))
+        check_valid_json_bytes(text);
     if (!text_parses_back(tree))
         return;
     json_value *reread = json_parse(text.data(), text.size());
-    if (reread == nullptr || !same_tree(tree, reread)) {
+    if (reread == nullptr || !same_tree(tree, reread, !exact)) {
         std::fprintf(stderr, "text: %.400s\n", text.c_str());
         fail(reread == nullptr ? "the written text does not parse"
                                : "the text read back differs from the tree");

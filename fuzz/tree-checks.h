@@ -44,9 +44,9 @@ json_text_format take_format(ByteReader &input);
 void check_builder_tree(const json_value *root);
 
 /* Measures value, writes it into a block of exactly the measured size, and
- * holds the measure to the text: length + 1, plus 2 for each double whose
- * "%g" text holds '.', ',' or 'e', plus indent_width per line break in the
- * indented layout. A second pass must give the same size and text. Returns
+ * holds the measure to the text: length + 1 with json_fmt_exact_doubles;
+ * otherwise that plus 2 for each double whose "%g" text holds '.', ',' or
+ * 'e', plus indent_width per line break in the indented layout. A second pass must give the same size and text. Returns
  * the text without its terminating NUL. */
 std::string measure_and_write(json_value *value, json_text_format format);
 
@@ -54,12 +54,15 @@ std::string measure_and_write(json_value *value, json_text_format format);
  * string or name (the writer copies it raw) and no infinite or NaN double. */
 bool text_parses_back(const json_value *root);
 
-/* Same types, values and member order; doubles compared by "%g" text. */
-bool same_tree(const json_value *left, const json_value *right);
+/* Same types, values and member order; doubles compared by "%g" text, or
+ * only by type when compare_doubles is false. */
+bool same_tree(const json_value *left, const json_value *right, bool compare_doubles);
 
 /* When the text can be read back (text_parses_back), json_parse reads it
- * into the same tree as the one written. */
-void check_reads_back(const json_value *tree, const std::string &text);
+ * into the same tree as the one written. With json_fmt_exact_doubles every
+ * finite double's number reads back (strtod) bit for bit; with
+ * json_fmt_valid_json no raw control byte is left. */
+void check_reads_back(const json_value *tree, const std::string &text, json_text_format format);
 
 /* json_parse_ex with room for the builder extension; null when refused. */
 json_value *parse_with_extension(const std::string &text);

@@ -10,6 +10,7 @@
 #include "json-nodes.h"
 #include "string-escape.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -51,6 +52,9 @@ struct Spacing {
     bool crlf;
     char indent_char;
     size_t indent_width; // a negative width counts as 0
+    // The bits that change values' text, in every layout.
+    bool valid_json;
+    DoubleBits double_bits;
 };
 
 Spacing spacing_for(json_text_format format)
@@ -65,6 +69,9 @@ Spacing spacing_for(json_text_format format)
     spacing.crlf = indented && (format.format_bits & json_fmt_crlf_breaks) != 0;
     spacing.indent_char = (flags & f_tabs) ? '\t' : ' ';
     spacing.indent_width = format.indent_width > 0 ? static_cast<size_t>(format.indent_width) : 0;
+    spacing.valid_json = (format.format_bits & json_fmt_valid_json) != 0;
+    spacing.double_bits.exact = (format.format_bits & json_fmt_exact_doubles) != 0;
+    spacing.double_bits.valid_json = spacing.valid_json;
     return spacing;
 }
 
@@ -146,7 +153,8 @@ inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
 
 // Adds up sizes by the measure's own rules rather than recounting the text:
 // every double counts 2 more than its "%g" text, and in the indented layout
-// every line break counts indent_width more. A container's brackets, commas,
+// every line break counts indent_width more; with exact doubles, every size
+// is the text's own. A container's brackets, commas,
 // member punctuation and line breaks all follow from its length, so they are
 // added up when it opens and its children add only their own text. 64-bit
 // counters cannot wrap for any tree that fits in memory; only the final
@@ -157,6 +165,8 @@ public:
         : bracket_part_(spacing.bracket_space ? 2 : 1),
           comma_part_(spacing.comma_space ? 2 : 1),
           member_part_(spacing.colon_space ? 4 : 3),
+          exact_(spacing.double_bits.exact),
+          valid_json_(spacing.valid_json),
           spacing_(spacing)
     {
     }
@@ -179,7 +189,7 @@ public:
 
     void member_prefix(const json_object_entry &member)
     {
-        total_ += escaped_length(member.name_length, member.name);
+        total_ += escaped_length(member.name_length, member.name, valid_json_);
     }
 
     void scalar(const json_value &value)
@@ -190,13 +200,18 @@ public:
             total_ += 2;
             break;
         case json_string:
-            total_ += 2 + escaped_length(value.u.string.length, value.u.string.ptr);
+            total_ += 2 + escaped_length(value.u.string.length, value.u.string.ptr, valid_json_);
             break;
         case json_integer:
             total_ += integer_length(value.u.integer);
             break;
         case json_double:
-            total_ += double_g_length(value.u.dbl) + 2;
+            if (exact_)
+                total_ += double_length_with_bits(value.u.dbl, spacing_.double_bits);
+            else if (valid_json_ && !std::isfinite(value.u.dbl))
+                total_ += 4; // null
+            else
+                total_ += double_g_length(value.u.dbl) + 2;
             break;
         case json_boolean:
             total_ += value.u.boolean ? 4 : 5;
@@ -215,7 +230,8 @@ public:
         if (spacing_.indented) {
             const uint64_t width = spacing_.indent_width;
             const uint64_t break_bytes = spacing_.crlf ? 2 : 1;
-            total = saturating_add(total, saturating_multiply(line_breaks_, width + break_bytes));
+            const uint64_t per_break = exact_ ? break_bytes : width + break_bytes;
+            total = saturating_add(total, saturating_multiply(line_breaks_, per_break));
             total = saturating_add(total, saturating_multiply(level_sum_, width));
         }
         return total > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(total);
@@ -225,6 +241,8 @@ private:
     const unsigned bracket_part_;
     const unsigned comma_part_;
     const unsigned member_part_; // the quotes, the colon and its space
+    const bool exact_;
+    const bool valid_json_;
     const Spacing spacing_;
     uint64_t total_ = 1; // the NUL
     uint64_t line_breaks_ = 0;
@@ -273,7 +291,7 @@ public:
     void member_prefix(const json_object_entry &member)
     {
         *out_++ = '"';
-        out_ += write_escaped(out_, member.name_length, member.name);
+        out_ += write_escaped(out_, member.name_length, member.name, spacing_.valid_json);
         out_[0] = '"';
         out_[1] = ':';
         out_ += 2;
@@ -292,14 +310,17 @@ public:
             break;
         case json_string:
             *out_++ = '"';
-            out_ += write_escaped(out_, value.u.string.length, value.u.string.ptr);
+            out_ += write_escaped(out_, value.u.string.length, value.u.string.ptr, spacing_.valid_json);
             *out_++ = '"';
             break;
         case json_integer:
             out_ = write_integer(out_, value.u.integer);
             break;
         case json_double:
-            out_ = write_double(out_, value.u.dbl);
+            if (spacing_.double_bits.exact || spacing_.valid_json)
+                out_ = write_double_with_bits(out_, value.u.dbl, spacing_.double_bits);
+            else
+                out_ = write_double(out_, value.u.dbl);
             break;
         case json_boolean:
             if (value.u.boolean)

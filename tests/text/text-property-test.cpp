@@ -8,12 +8,14 @@
 #include <json.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,7 +64,7 @@ public:
     json_text_format random_format()
     {
         const int layouts[] = {-1, json_layout_indented, json_layout_one_line, json_layout_compact, 3};
-        return format_of(layouts[below(5)], static_cast<int>(below(0x80)), static_cast<int>(below(5)));
+        return format_of(layouts[below(5)], static_cast<int>(below(0x100)), static_cast<int>(below(5)));
     }
 
 private:
@@ -218,6 +220,71 @@ bool all_walk_indexes_zero(json_value *value)
     }
 }
 
+// The numbers of the text, strings skipped, in document order.
+std::vector<std::string> number_tokens(const std::string &text)
+{
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                i += text[i] == '\\';
+            ++i;
+        } else if (std::isdigit(static_cast<unsigned char>(text[i])) ||
+                   (text[i] == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+            const size_t end = std::min(text.find_first_not_of("0123456789+-.e", i), text.size());
+            tokens.push_back(text.substr(i, end - i));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+void collect_numbers(const json_value *value, std::vector<const json_value *> &numbers)
+{
+    if (value->type == json_integer || value->type == json_double)
+        numbers.push_back(value);
+    for (unsigned i = 0; value->type == json_array && i < value->u.array.length; ++i)
+        collect_numbers(value->u.array.values[i], numbers);
+    for (unsigned i = 0; value->type == json_object && i < value->u.object.length; ++i)
+        collect_numbers(value->u.object.values[i].value, numbers);
+}
+
+// Every number of the tree has its token in the text, and each double's
+// reads back (strtod) bit for bit. json_parse would not do: it reads some
+// doubles an ulp or two off.
+::testing::AssertionResult numbers_read_back_exactly(const json_value *tree, const std::string &text)
+{
+    std::vector<const json_value *> numbers;
+    collect_numbers(tree, numbers);
+    const std::vector<std::string> tokens = number_tokens(text);
+    if (tokens.size() != numbers.size())
+        return ::testing::AssertionFailure() << numbers.size() << " numbers, " << tokens.size() << " tokens";
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i]->type == json_integer) {
+            if (tokens[i] != std::to_string(numbers[i]->u.integer))
+                return ::testing::AssertionFailure() << "integer written as " << tokens[i];
+            continue;
+        }
+        const double written = numbers[i]->u.dbl;
+        const double read = std::strtod(tokens[i].c_str(), nullptr);
+        if (std::memcmp(&written, &read, sizeof read) != 0 || tokens[i].find_first_of(".e") == std::string::npos)
+            return ::testing::AssertionFailure() << "double " << written << " written as " << tokens[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Valid JSON holds no byte below 0x20 but the line breaks and tabs around values.
+bool only_whitespace_controls(const std::string &text)
+{
+    for (const char byte : text) {
+        if (static_cast<unsigned char>(byte) < 0x20 && byte != '\n' && byte != '\r' && byte != '\t')
+            return false;
+    }
+    return true;
+}
+
 std::string describe(json_text_format format)
 {
     return "layout " + std::to_string(format.layout) + " bits " + std::to_string(format.format_bits) +
@@ -231,7 +298,16 @@ void check_tree_in_format(json_value *tree, json_text_format format)
     const size_t line_breaks = static_cast<size_t>(std::count(written.text.begin(), written.text.end(), '\n'));
     const bool indented = format.layout == json_layout_indented;
     const size_t width = indented ? static_cast<size_t>(format.indent_width) : 0;
-    EXPECT_EQ(written.measure, written.text.size() + 1 + 2 * doubles_with_point(tree) + width * line_breaks);
+    const bool exact = (format.format_bits & json_fmt_exact_doubles) != 0;
+    if (exact) {
+        EXPECT_EQ(written.measure, written.text.size() + 1);
+        EXPECT_TRUE(numbers_read_back_exactly(tree, written.text)) << written.text;
+    } else {
+        EXPECT_EQ(written.measure, written.text.size() + 1 + 2 * doubles_with_point(tree) + width * line_breaks);
+    }
+    if (format.format_bits & json_fmt_valid_json) {
+        EXPECT_TRUE(only_whitespace_controls(written.text)) << written.text;
+    }
     if (!indented) {
         EXPECT_EQ(line_breaks, 0u);
     }
