@@ -1,8 +1,8 @@
 /* vandrel-bench: every benchmark in one binary, so that ours and the peers
  * run on the same machine in the same minute. */
-#include "alloc-counter.h"
 #include "build-release.h"
 #include "corpus.h"
+#include "heap-hooks.h"
 #include "load.h"
 #include "ours.h"
 #include "serialize.h"
@@ -60,12 +60,12 @@ unsigned long long allocationsOfMeasureAndWrite()
                 continue;
             }
             std::vector<json_char> buffer(json_measure_ex(tree, format));
-            const unsigned long long before = bench_allocation_count();
+            const unsigned long long before = heap_calls_ever();
             const size_t size = json_measure_ex(tree, format);
             if (size <= buffer.size()) {
                 json_serialize_ex(buffer.data(), tree, format);
             }
-            allocations += bench_allocation_count() - before;
+            allocations += heap_calls_ever() - before;
         }
     }
     return allocations;

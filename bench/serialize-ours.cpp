@@ -2,6 +2,7 @@
  * and measure and write into one buffer kept across calls. */
 #include "ours.h"
 #include "serialize.h"
+#include "trees.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,18 +14,6 @@
 namespace bench {
 
 namespace {
-
-struct TreeRelease {
-    void operator()(json_value *tree) const { json_builder_free(tree); }
-};
-
-json_value *parseWithExtension(const Document &document)
-{
-    json_settings settings = {};
-    settings.value_extra = json_builder_extra;
-    char error[json_error_max] = {};
-    return json_parse_ex(&settings, document.text.data(), document.text.size(), error);
-}
 
 struct OurLayout {
     Layout layout;
@@ -61,10 +50,10 @@ size_t measureWriteReused(json_value *tree, json_text_format format, std::vector
 
 json_value *ourTree(const Document &document)
 {
-    static std::map<std::string, std::unique_ptr<json_value, TreeRelease>> trees;
+    static std::map<std::string, test_support::Tree> trees;
     auto found = trees.find(document.name);
     if (found == trees.end()) {
-        found = trees.emplace(document.name, parseWithExtension(document)).first;
+        found = trees.emplace(document.name, test_support::parse_with_extension(document.text)).first;
     }
     return found->second.get();
 }

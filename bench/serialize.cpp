@@ -1,6 +1,6 @@
 #include "serialize.h"
 
-#include "alloc-counter.h"
+#include "heap-hooks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,12 +18,12 @@ bool probing = false;
 void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
 {
     size_t bytesWritten = 0;
-    const unsigned long long allocationsBefore = bench_allocation_count();
+    const unsigned long long allocationsBefore = heap_calls_ever();
     for (auto _ : state) {
         bytesWritten = writeOnce();
         benchmark::DoNotOptimize(bytesWritten);
     }
-    const unsigned long long allocations = bench_allocation_count() - allocationsBefore;
+    const unsigned long long allocations = heap_calls_ever() - allocationsBefore;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesWritten));
     state.counters["output_bytes"] = static_cast<double>(bytesWritten);
     state.counters["allocations"] =

@@ -13,13 +13,17 @@ install(TARGETS vandrel qvlog EXPORT vandrelTargets
 install(FILES
     ${PROJECT_SOURCE_DIR}/include/JsonData.h
     ${PROJECT_SOURCE_DIR}/include/json-builder.h
+    ${PROJECT_SOURCE_DIR}/include/vandrel-api.h
+    ${PROJECT_BINARY_DIR}/include/vandrel-version.h
     ${PROJECT_SOURCE_DIR}/platform/qvlog/qvlog.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrel
   COMPONENT dev)
 
 if(TARGET jsonfmt)
   install(TARGETS jsonfmt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/jsonfmt.1
+  # The page names the version, which only project() knows.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/jsonfmt.1.in ${PROJECT_BINARY_DIR}/jsonfmt.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/jsonfmt.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT dev)
 endif()
 

@@ -1,66 +1,11 @@
-// Neither pass allocates: every heap entry point of the C library is
-// replaced by a counting one for the whole process, the library included.
+// Neither pass allocates: the heap hooks count every allocation call of the
+// whole process, the library's included.
+#include "heap-hooks.h"
 #include "text-fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstddef>
 #include <vector>
-
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *block, size_t size);
-void *__libc_memalign(size_t alignment, size_t size);
-}
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void note_allocation()
-{
-    if (counting.load())
-        allocations.fetch_add(1);
-}
-
-} // namespace
-
-extern "C" {
-void *malloc(size_t size)
-{
-    note_allocation();
-    return __libc_malloc(size);
-}
-void *calloc(size_t count, size_t size)
-{
-    note_allocation();
-    return __libc_calloc(count, size);
-}
-void *realloc(void *block, size_t size)
-{
-    note_allocation();
-    return __libc_realloc(block, size);
-}
-void *aligned_alloc(size_t alignment, size_t size)
-{
-    note_allocation();
-    return __libc_memalign(alignment, size);
-}
-void *memalign(size_t alignment, size_t size)
-{
-    note_allocation();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void **block, size_t alignment, size_t size)
-{
-    note_allocation();
-    *block = __libc_memalign(alignment, size);
-    return *block != nullptr ? 0 : 12; // ENOMEM
-}
-}
 
 namespace {
 
@@ -87,14 +32,12 @@ TEST(TextAllocation, NeitherPassAllocates)
     };
     std::vector<char> buffer(4096);
     for (const json_text_format &format : formats) {
-        allocations = 0;
-        counting = true;
+        heap_hooks_arm(0);
         const size_t measure = json_measure_ex(tree.get(), format);
         json_serialize_ex(buffer.data(), tree.get(), format);
         const size_t default_measure = json_measure(tree.get());
         json_serialize(buffer.data(), tree.get());
-        counting = false;
-        EXPECT_EQ(allocations.load(), 0) << "layout " << format.layout;
+        EXPECT_EQ(heap_hooks_disarm(), 0) << "layout " << format.layout;
         EXPECT_LE(measure, buffer.size());
         EXPECT_LE(default_measure, buffer.size());
     }
@@ -103,12 +46,11 @@ TEST(TextAllocation, NeitherPassAllocates)
 // The counter itself works, so a zero above means something.
 TEST(TextAllocation, CounterSeesTheBuilderAllocate)
 {
-    allocations = 0;
-    counting = true;
+    heap_hooks_arm(0);
     json_value *value = json_integer_new(1);
-    counting = false;
+    const long calls = heap_hooks_disarm();
     json_builder_free(value);
-    EXPECT_EQ(allocations.load(), 1);
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace

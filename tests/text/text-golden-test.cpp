@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -243,7 +244,7 @@ const std::vector<Golden> bit_goldens = {
     {"non_finite_exact_valid", non_finite_doubles, format_of(json_layout_one_line, exact | valid, 3),
      "[ null, null, null, 1.5 ]", 25 + 1},
     {"control_bytes_default", control_bytes, format_of(json_layout_compact, 0, 3),
-     "{\"\x01\":\"a\x07" "b", 19 + 1},
+     std::string("{\"\x01\":\"a\x07" "b\0c\x1f\x7f\\t\\\"\"}", 19), 19 + 1},
     {"control_bytes_valid", control_bytes, format_of(json_layout_compact, valid, 3),
      R"({"\u0001":"a\u0007b\u0000c\u001f)" "\x7f" R"(\t\""})", 39 + 1},
     {"control_bytes_valid_exact_every_layout_bit", control_bytes,
@@ -316,7 +317,7 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
                         const Written written = measure_and_write(tree.get(), format);
                         const std::string text = escaped(bytes, valid_json);
                         const std::string expected = "{\"" + text + "\":\"" + text + "\"}";
-                        ASSERT_EQ(written.text, expected.substr(0, expected.find('\0')))
+                        ASSERT_EQ(written.text, expected)
                             << "byte " << byte << " at " << place << " and " << second << " of " << length
                             << (valid_json ? ", valid JSON" : "");
                         ASSERT_EQ(written.measure, expected.size() + 1)

@@ -5,17 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <json.h>
-
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -137,154 +132,6 @@ bool text_holds_point_comma_or_e(const std::string &text)
     return text.find_first_of(".,e") != std::string::npos;
 }
 
-// Doubles whose text already holds a point, comma or exponent: the measure
-// counts 2 bytes for them that are not written.
-size_t doubles_with_point(const json_value *value)
-{
-    switch (value->type) {
-    case json_double:
-        return text_holds_point_comma_or_e(printed_g(value->u.dbl)) ? 1 : 0;
-    case json_array: {
-        size_t count = 0;
-        for (unsigned i = 0; i < value->u.array.length; ++i)
-            count += doubles_with_point(value->u.array.values[i]);
-        return count;
-    }
-    case json_object: {
-        size_t count = 0;
-        for (unsigned i = 0; i < value->u.object.length; ++i)
-            count += doubles_with_point(value->u.object.values[i].value);
-        return count;
-    }
-    default:
-        return 0;
-    }
-}
-
-bool all_walk_indexes_zero(json_value *value)
-{
-    if (value->type != json_array && value->type != json_object)
-        return true;
-    if (reinterpret_cast<json_build_node *>(value)->walk_index != 0)
-        return false;
-    for (unsigned i = 0; i < value->u.array.length; ++i) {
-        json_value *child = value->type == json_array ? value->u.array.values[i] : value->u.object.values[i].value;
-        if (!all_walk_indexes_zero(child))
-            return false;
-    }
-    return true;
-}
-
-// Types, values and member order; doubles by their "%g" text, booleans by truth.
-::testing::AssertionResult same_tree(const json_value *built, const json_value *parsed)
-{
-    if (built->type != parsed->type)
-        return ::testing::AssertionFailure() << "type " << built->type << " read back as " << parsed->type;
-    const auto differs = [&](const char *what) { return ::testing::AssertionFailure() << what << " differs"; };
-    switch (built->type) {
-    case json_integer:
-        return built->u.integer == parsed->u.integer ? ::testing::AssertionSuccess() : differs("integer");
-    case json_double:
-        return printed_g(built->u.dbl) == printed_g(parsed->u.dbl) ? ::testing::AssertionSuccess() : differs("double");
-    case json_boolean:
-        return (built->u.boolean != 0) == (parsed->u.boolean != 0) ? ::testing::AssertionSuccess() : differs("boolean");
-    case json_string:
-        return std::string(built->u.string.ptr, built->u.string.length) ==
-                       std::string(parsed->u.string.ptr, parsed->u.string.length)
-                   ? ::testing::AssertionSuccess()
-                   : differs("string");
-    case json_array:
-        if (built->u.array.length != parsed->u.array.length)
-            return differs("array length");
-        for (unsigned i = 0; i < built->u.array.length; ++i) {
-            ::testing::AssertionResult child = same_tree(built->u.array.values[i], parsed->u.array.values[i]);
-            if (!child)
-                return child;
-        }
-        return ::testing::AssertionSuccess();
-    case json_object:
-        if (built->u.object.length != parsed->u.object.length)
-            return differs("object length");
-        for (unsigned i = 0; i < built->u.object.length; ++i) {
-            const json_object_entry &a = built->u.object.values[i];
-            const json_object_entry &b = parsed->u.object.values[i];
-            if (std::string(a.name, a.name_length) != std::string(b.name, b.name_length))
-                return differs("member name");
-            ::testing::AssertionResult child = same_tree(a.value, b.value);
-            if (!child)
-                return child;
-        }
-        return ::testing::AssertionSuccess();
-    default:
-        return ::testing::AssertionSuccess();
-    }
-}
-
-// The numbers of the text, strings skipped, in document order.
-std::vector<std::string> number_tokens(const std::string &text)
-{
-    std::vector<std::string> tokens;
-    for (size_t i = 0; i < text.size();) {
-        if (text[i] == '"') {
-            for (++i; i < text.size() && text[i] != '"'; ++i)
-                i += text[i] == '\\';
-            ++i;
-        } else if (std::isdigit(static_cast<unsigned char>(text[i])) ||
-                   (text[i] == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
-            const size_t end = std::min(text.find_first_not_of("0123456789+-.e", i), text.size());
-            tokens.push_back(text.substr(i, end - i));
-            i = end;
-        } else {
-            ++i;
-        }
-    }
-    return tokens;
-}
-
-void collect_numbers(const json_value *value, std::vector<const json_value *> &numbers)
-{
-    if (value->type == json_integer || value->type == json_double)
-        numbers.push_back(value);
-    for (unsigned i = 0; value->type == json_array && i < value->u.array.length; ++i)
-        collect_numbers(value->u.array.values[i], numbers);
-    for (unsigned i = 0; value->type == json_object && i < value->u.object.length; ++i)
-        collect_numbers(value->u.object.values[i].value, numbers);
-}
-
-// Every number of the tree has its token in the text, and each double's
-// reads back (strtod) bit for bit. json_parse would not do: it reads some
-// doubles an ulp or two off.
-::testing::AssertionResult numbers_read_back_exactly(const json_value *tree, const std::string &text)
-{
-    std::vector<const json_value *> numbers;
-    collect_numbers(tree, numbers);
-    const std::vector<std::string> tokens = number_tokens(text);
-    if (tokens.size() != numbers.size())
-        return ::testing::AssertionFailure() << numbers.size() << " numbers, " << tokens.size() << " tokens";
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (numbers[i]->type == json_integer) {
-            if (tokens[i] != std::to_string(numbers[i]->u.integer))
-                return ::testing::AssertionFailure() << "integer written as " << tokens[i];
-            continue;
-        }
-        const double written = numbers[i]->u.dbl;
-        const double read = std::strtod(tokens[i].c_str(), nullptr);
-        if (std::memcmp(&written, &read, sizeof read) != 0 || tokens[i].find_first_of(".e") == std::string::npos)
-            return ::testing::AssertionFailure() << "double " << written << " written as " << tokens[i];
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Valid JSON holds no byte below 0x20 but the line breaks and tabs around values.
-bool only_whitespace_controls(const std::string &text)
-{
-    for (const char byte : text) {
-        if (static_cast<unsigned char>(byte) < 0x20 && byte != '\n' && byte != '\r' && byte != '\t')
-            return false;
-    }
-    return true;
-}
-
 std::string describe(json_text_format format)
 {
     return "layout " + std::to_string(format.layout) + " bits " + std::to_string(format.format_bits) +
@@ -294,33 +141,10 @@ std::string describe(json_text_format format)
 void check_tree_in_format(json_value *tree, json_text_format format)
 {
     SCOPED_TRACE(describe(format));
-    const Written written = measure_and_write(tree, format);
-    const size_t line_breaks = static_cast<size_t>(std::count(written.text.begin(), written.text.end(), '\n'));
-    const bool indented = format.layout == json_layout_indented;
-    const size_t width = indented ? static_cast<size_t>(format.indent_width) : 0;
-    const bool exact = (format.format_bits & json_fmt_exact_doubles) != 0;
-    if (exact) {
-        EXPECT_EQ(written.measure, written.text.size() + 1);
-        EXPECT_TRUE(numbers_read_back_exactly(tree, written.text)) << written.text;
-    } else {
-        EXPECT_EQ(written.measure, written.text.size() + 1 + 2 * doubles_with_point(tree) + width * line_breaks);
-    }
-    if (format.format_bits & json_fmt_valid_json) {
-        EXPECT_TRUE(only_whitespace_controls(written.text)) << written.text;
-    }
-    if (!indented) {
-        EXPECT_EQ(line_breaks, 0u);
-    }
-
-    json_value *parsed = json_parse(written.text.data(), written.text.size());
-    ASSERT_NE(parsed, nullptr) << written.text;
-    EXPECT_TRUE(same_tree(tree, parsed)) << written.text;
-    json_value_free(parsed);
-
-    EXPECT_TRUE(all_walk_indexes_zero(tree));
-    const Written again = measure_and_write(tree, format);
-    EXPECT_EQ(again.measure, written.measure);
-    EXPECT_EQ(again.text, written.text);
+    Written written;
+    EXPECT_EQ(test_support::text_fault(tree, format, written), "") << written.text;
+    ASSERT_TRUE(test_support::text_parses_back(tree));
+    EXPECT_EQ(test_support::read_back_fault(tree, written.text, format), "") << written.text;
 }
 
 class TextProperties : public ::testing::TestWithParam<uint32_t> {};
