@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: demo check bench fuzz docs
+.PHONY: demo check bench bench-arm fuzz docs
 
 demo:
 	scripts/install-deps
@@ -17,6 +17,10 @@ check:
 bench:
 	scripts/install-deps
 	scripts/bench
+
+bench-arm:
+	scripts/install-deps
+	scripts/bench-arm
 
 fuzz:
 	scripts/install-deps

@@ -20,13 +20,18 @@ struct Peer {
     bench::RegisterWriters registerWriters;
 };
 
+// The armhf build has the peers Debian ships for armhf and qemu-arm runs.
 const Peer peers[] = {
     {"cJSON", bench::registerCjsonWriters},
     {"RapidJSON", bench::registerRapidjsonWriters},
+#ifndef VANDREL_BENCH_ARM_PEERS
     {"nlohmann-json", bench::registerNlohmannWriters},
+#endif
     {"jansson", bench::registerJanssonWriters},
     {"json-c", bench::registerJsonCWriters},
+#ifndef VANDREL_BENCH_ARM_PEERS
     {"jsoncpp", bench::registerJsoncppWriters},
+#endif
 };
 
 const json_text_format allLayouts[] = {
@@ -83,8 +88,12 @@ int main(int argc, char **argv)
         bench::registerOurWriters(document);
         registerPeerWriters(document);
     }
-    bench::registerBuildRelease();
-    bench::registerLoads();
+    if (bench::wholeCorpus()) {
+        bench::registerBuildRelease();
+#ifndef VANDREL_BENCH_ARM_PEERS
+        bench::registerLoads();
+#endif
+    }
 
     const unsigned long long allocations = allocationsOfMeasureAndWrite();
     std::printf("measure and write, every document and layout: %llu heap allocations\n",

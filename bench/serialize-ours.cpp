@@ -1,5 +1,6 @@
 /* Ours: measure, allocate, write and free, as a caller does for each text;
- * and measure and write into one buffer kept across calls. */
+ * measure and write into one buffer kept across calls; json_serialize_alloc
+ * and free; json_serialize_to appending to one buffer kept across calls. */
 #include "ours.h"
 #include "serialize.h"
 #include "trees.h"
@@ -44,6 +45,38 @@ size_t measureWriteReused(json_value *tree, json_text_format format, std::vector
     }
     json_serialize_ex(buffer.data(), tree, format);
     return textLength;
+}
+
+size_t serializeAlloc(json_value *tree, json_text_format format)
+{
+    size_t length = 0;
+    json_char *text = json_serialize_alloc(tree, format, &length);
+    std::free(text);
+    return length;
+}
+
+// Appends each piece, as a caller sending the text on would copy it once.
+struct ReusedText {
+    std::vector<json_char> bytes;
+    size_t length = 0;
+};
+
+int appendPiece(void *context, const json_char *bytes, size_t length)
+{
+    ReusedText &text = *static_cast<ReusedText *>(context);
+    if (text.length + length > text.bytes.size()) {
+        text.bytes.resize(text.length + length);
+    }
+    std::memcpy(text.bytes.data() + text.length, bytes, length);
+    text.length += length;
+    return 0;
+}
+
+size_t serializeTo(json_value *tree, json_text_format format, ReusedText &text)
+{
+    text.length = 0;
+    json_serialize_to(tree, format, appendPiece, &text);
+    return text.length;
 }
 
 } // namespace
@@ -104,6 +137,11 @@ void registerOurWriters(const Document &document)
         registerSerialize(document, our.layout, "ours_reused", [tree, format, buffer, textLength] {
             return measureWriteReused(tree, format, *buffer, textLength);
         });
+        registerSerialize(document, our.layout, "ours_alloc",
+                          [tree, format] { return serializeAlloc(tree, format); });
+        auto text = std::make_shared<ReusedText>();
+        registerSerialize(document, our.layout, "ours_to",
+                          [tree, format, text] { return serializeTo(tree, format, *text); });
     }
 }
 

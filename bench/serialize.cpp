@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,14 @@ namespace bench {
 namespace {
 
 bool probing = false;
+
+// Counting instructions: each benchmark runs exactly this many iterations,
+// so that two runs of different counts differ by whole writes.
+int64_t fixedIterations()
+{
+    const char *count = std::getenv("VANDREL_BENCH_ITERATIONS");
+    return count && *count ? std::strtoll(count, nullptr, 10) : 0;
+}
 
 void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
 {
@@ -67,9 +76,12 @@ void registerSerialize(const Document &document, Layout layout, const std::strin
     }
     const std::string name =
         "serialize/" + document.name + "/" + layoutName(layout) + "/" + writer;
-    benchmark::RegisterBenchmark(name.c_str(), [writeOnce](benchmark::State &state) {
-        runSerialize(state, writeOnce);
-    })->Unit(benchmark::kMicrosecond);
+    auto *registered = benchmark::RegisterBenchmark(
+        name.c_str(), [writeOnce](benchmark::State &state) { runSerialize(state, writeOnce); });
+    registered->Unit(benchmark::kMicrosecond);
+    if (fixedIterations() > 0) {
+        registered->Iterations(fixedIterations());
+    }
 }
 
 void peerRefuses(const std::string &peer, const Document &document)

@@ -199,6 +199,33 @@ VANDREL_API void json_serialize_ex(json_char *buffer, json_value *value, json_te
 /** json_serialize_ex with the default format. */
 VANDREL_API void json_serialize(json_char *buffer, json_value *value);
 
+/* The same text in one pass, with no measure first. Both write exactly the
+ * bytes json_serialize_ex writes for the same value and format, and leave
+ * every walk_index at 0 whether they finish or not. */
+
+/** The text of value in format in a block from malloc (release it with
+ * free), NUL-terminated; its length without the NUL goes to *length when
+ * length is not null. Null when memory runs out, with nothing allocated
+ * left behind. A null value gives an empty text. Iterative. */
+VANDREL_API json_char *json_serialize_alloc(json_value *value, json_text_format format,
+                                            size_t *length);
+
+/** Takes the next piece of the text: length bytes from 1 up, not NUL-
+ * terminated, valid only during the call. Returns 0 to go on; any other
+ * value stops the writer. */
+typedef int (*json_write_fn)(void *context, const json_char *bytes, size_t length);
+
+/** The largest piece json_serialize_to hands to write at once. */
+enum { json_write_chunk = 4096 };
+
+/** Hands the text of value in format to write in order, in pieces of
+ * json_write_chunk bytes but the last, without the NUL; context is passed
+ * through untouched. The pieces come from a buffer on the caller's stack
+ * (about json_write_chunk bytes): nothing is allocated. Returns 0 once the
+ * whole text is written, or the first non-zero value write returned, after
+ * which write is not called again. A null value writes nothing. Iterative. */
+VANDREL_API int json_serialize_to(json_value *value, json_text_format format, json_write_fn write,
+                                  void *context);
 /** @} */
 
 /*=== Release ===========================================================*/

@@ -8,10 +8,12 @@
 #include "double-text.h"
 #include "integer-text.h"
 #include "json-nodes.h"
+#include "json-text.h"
 #include "string-escape.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -85,7 +87,8 @@ inline bool is_entered(const json_value *value)
 
 // Puts down the container's text from where its walk_index stands up to its
 // next child that must be entered, and returns that child; or puts down the
-// rest of the container, closing bracket included, and returns null.
+// rest of the container, closing bracket included, and returns null. A sink
+// that fails stops it at once, with walk_index where it stood.
 template <class Sink>
 json_value *next_child_to_enter(json_value *container, Sink &sink)
 {
@@ -96,6 +99,8 @@ json_value *next_child_to_enter(json_value *container, Sink &sink)
     if (index == 0)
         sink.open(is_object, length);
     for (; index < length; ++index) {
+        if (sink.failed())
+            return nullptr;
         if (index != 0)
             sink.separator();
         json_value *child;
@@ -117,8 +122,21 @@ json_value *next_child_to_enter(json_value *container, Sink &sink)
     return nullptr;
 }
 
+// After a sink failed: the containers from value up to top are the ones
+// whose walk_index a finished walk would have set back.
+void abandon_walk(json_value *value, const json_value *top)
+{
+    for (;; value = value->parent) {
+        if (is_container(value))
+            node_of(value)->walk_index = 0;
+        if (value == top)
+            return;
+    }
+}
+
 // Depth first without recursion: a container's walk_index keeps its place,
-// parent leads back. Stops after the value given, root or not.
+// parent leads back. Stops after the value given, root or not, or as soon
+// as the sink fails, with every walk_index set back.
 template <class Sink>
 void walk(json_value *const top, Sink &sink)
 {
@@ -126,6 +144,10 @@ void walk(json_value *const top, Sink &sink)
     while (value != nullptr) {
         if (is_entered(value)) {
             json_value *const child = next_child_to_enter(value, sink);
+            if (sink.failed()) {
+                abandon_walk(value, top);
+                return;
+            }
             if (child != nullptr) {
                 value = child;
                 continue;
@@ -186,6 +208,8 @@ public:
     void separator() {}
 
     void close(bool) { --depth_; }
+
+    static bool failed() { return false; }
 
     void member_prefix(const json_object_entry &member)
     {
@@ -252,13 +276,148 @@ private:
 
 /*--- Writing ------------------------------------------------------------*/
 
-// Puts the text down; the buffer is as large as the measure says.
+// Where the text goes. The writer puts each bounded piece (punctuation, a
+// scalar, a line break with part of its indentation) down whole; an outlet
+// that is not sized beforehand keeps piece_room bytes beyond its limit and
+// drains whenever the text has passed the limit. Strings and runs of
+// indentation of any length are cut to fit.
+const size_t piece_room = 256;
+const size_t longest_part = 64; // of a string's bytes or a run of indentation
+
+// The buffer the measure sized: never drains.
+class MeasuredBuffer {
+public:
+    static constexpr bool bounded = false;
+    explicit MeasuredBuffer(json_char *buffer) : buffer_(buffer) {}
+    json_char *start() const { return buffer_; }
+    json_char *limit() const { return nullptr; }
+    json_char *drain(json_char *out) { return out; }
+    bool failed() const { return false; }
+
+private:
+    json_char *const buffer_;
+};
+
+// Hands the text to the caller's write function in chunks of exactly
+// chunk_bytes, the last one shorter; holds the rest of a piece that passed
+// the chunk's end until the next drain. After the first refusal it writes
+// nothing more and keeps taking text into its buffer, which the walk then
+// abandons.
+class ChunkOutlet {
+public:
+    static constexpr bool bounded = true;
+
+    ChunkOutlet(json_char *buffer, size_t chunk_bytes, json_write_fn write, void *context)
+        : buffer_(buffer), chunk_bytes_(chunk_bytes), write_(write), context_(context)
+    {
+    }
+
+    json_char *start() const { return buffer_; }
+    json_char *limit() const { return buffer_ + chunk_bytes_; }
+    bool failed() const { return result_ != 0; }
+    int result() const { return result_; }
+
+    json_char *drain(json_char *out)
+    {
+        const json_char *from = buffer_;
+        while (result_ == 0 && static_cast<size_t>(out - from) >= chunk_bytes_) {
+            result_ = write_(context_, from, chunk_bytes_);
+            from += chunk_bytes_;
+        }
+        if (result_ != 0)
+            return buffer_;
+        const size_t rest = static_cast<size_t>(out - from);
+        std::memmove(buffer_, from, rest);
+        return buffer_ + rest;
+    }
+
+    // The last, short chunk.
+    void finish(json_char *out)
+    {
+        out = drain(out);
+        if (result_ == 0 && out != buffer_)
+            result_ = write_(context_, buffer_, static_cast<size_t>(out - buffer_));
+    }
+
+private:
+    json_char *const buffer_;
+    const size_t chunk_bytes_;
+    const json_write_fn write_;
+    void *const context_;
+    int result_ = 0;
+};
+
+// Out of line: GCC takes a block that realloc failed to move for a freed one.
+[[gnu::noinline]] json_char *reallocated(json_char *block, size_t size)
+{
+    return static_cast<json_char *>(std::realloc(block, size));
+}
+
+// A heap block that doubles whenever the text passes its limit. When it
+// cannot grow it keeps the block it has, which the walk then abandons.
+class GrowingOutlet {
+public:
+    static constexpr bool bounded = true;
+    static constexpr size_t first_size = 4096;
+
+    GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size) {}
+    ~GrowingOutlet() { std::free(block_); }
+    GrowingOutlet(const GrowingOutlet &) = delete;
+    GrowingOutlet &operator=(const GrowingOutlet &) = delete;
+
+    bool failed() const { return failed_; }
+    json_char *start() const { return block_; }
+    json_char *limit() const { return block_ + size_ - piece_room; }
+
+    json_char *drain(json_char *out)
+    {
+        const size_t used = static_cast<size_t>(out - block_);
+        const size_t doubled = 2 * size_;
+        json_char *const grown = doubled > size_ ? reallocated(block_, doubled) : nullptr;
+        if (grown == nullptr) {
+            failed_ = true;
+            return block_;
+        }
+        block_ = grown;
+        size_ = doubled;
+        return block_ + used;
+    }
+
+    // Hands the block over, cut down to the text and its NUL when that
+    // frees much; a failed cut leaves the larger block, which is as good.
+    json_char *release(json_char *end)
+    {
+        const size_t used = static_cast<size_t>(end - block_);
+        json_char *text = block_;
+        if (size_ - used > first_size) {
+            json_char *const fitted = reallocated(block_, used);
+            if (fitted != nullptr)
+                text = fitted;
+        }
+        block_ = nullptr;
+        return text;
+    }
+
+private:
+    json_char *block_;
+    size_t size_;
+    bool failed_ = block_ == nullptr;
+};
+
+// Puts the text down through the outlet.
+template <class Outlet>
 class TextWriter {
 public:
-    TextWriter(json_char *buffer, const Spacing &spacing) : out_(buffer), spacing_(spacing) {}
+    TextWriter(Outlet &outlet, const Spacing &spacing)
+        : out_(outlet.start()), limit_(outlet.limit()), outlet_(outlet), spacing_(spacing)
+    {
+    }
+
+    bool failed() const { return outlet_.failed(); }
 
     void open(bool is_object, uint32_t)
     {
+        make_room();
         *out_++ = is_object ? '{' : '[';
         if (spacing_.bracket_space)
             *out_++ = ' ';
@@ -270,6 +429,7 @@ public:
 
     void separator()
     {
+        make_room();
         *out_++ = ',';
         if (spacing_.comma_space)
             *out_++ = ' ';
@@ -279,6 +439,7 @@ public:
 
     void close(bool is_object)
     {
+        make_room();
         if (spacing_.indented) {
             indent_ -= spacing_.indent_width;
             line_break();
@@ -290,8 +451,9 @@ public:
 
     void member_prefix(const json_object_entry &member)
     {
+        make_room();
         *out_++ = '"';
-        out_ += write_escaped(out_, member.name_length, member.name, spacing_.valid_json);
+        put_escaped(member.name_length, member.name);
         out_[0] = '"';
         out_[1] = ':';
         out_ += 2;
@@ -301,6 +463,7 @@ public:
 
     [[gnu::always_inline]] void scalar(const json_value &value)
     {
+        make_room();
         switch (value.type) {
         case json_object:
             put("{}", 2);
@@ -310,7 +473,7 @@ public:
             break;
         case json_string:
             *out_++ = '"';
-            out_ += write_escaped(out_, value.u.string.length, value.u.string.ptr, spacing_.valid_json);
+            put_escaped(value.u.string.length, value.u.string.ptr);
             *out_++ = '"';
             break;
         case json_integer:
@@ -336,13 +499,53 @@ public:
         }
     }
 
-    void finish() { *out_ = '\0'; }
+    // The end of the text, where its NUL goes; room for the NUL is made.
+    json_char *end()
+    {
+        make_room();
+        return out_;
+    }
 
 private:
+    void make_room()
+    {
+        if (Outlet::bounded && out_ > limit_)
+            refill();
+    }
+
+    [[gnu::noinline]] void refill()
+    {
+        out_ = outlet_.drain(out_);
+        limit_ = outlet_.limit();
+    }
+
     void put(const char *text, size_t length)
     {
         std::memcpy(out_, text, length);
         out_ += length;
+    }
+
+    // The escaped bytes whole when they surely fit in the room left, else
+    // in parts that do; the quotes, colon and space around them fit too. A
+    // byte takes up to 2 bytes of text, 6 in valid JSON, so parts are a
+    // third as long there.
+    [[gnu::always_inline]] void put_escaped(size_t length, const json_char *bytes)
+    {
+        if (!Outlet::bounded || length <= escaped_part_) {
+            out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
+            return;
+        }
+        put_long_escaped(length, bytes);
+    }
+
+    [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
+    {
+        const size_t part = escaped_part_;
+        for (; length > part && !failed(); length -= part, bytes += part) {
+            out_ += write_escaped(out_, part, bytes, spacing_.valid_json);
+            make_room();
+        }
+        out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
     }
 
     void line_break()
@@ -350,14 +553,18 @@ private:
         if (spacing_.crlf)
             *out_++ = '\r';
         *out_++ = '\n';
-        put_indentation();
+        size_t count = indent_;
+        for (; Outlet::bounded && count > longest_part; count -= longest_part) {
+            put_indentation(longest_part);
+            make_room();
+        }
+        put_indentation(count);
     }
 
     // Whole words of the indent character, the last one ending where the
     // run ends; a short run by halves or bytes that overlap likewise.
-    void put_indentation()
+    void put_indentation(size_t count)
     {
-        const size_t count = indent_;
         json_char *const out = out_;
         out_ += count;
         if (count >= word_bytes) {
@@ -375,8 +582,11 @@ private:
     }
 
     json_char *out_;
+    json_char *limit_;
+    Outlet &outlet_;
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
+    const size_t escaped_part_ = spacing_.valid_json ? longest_part / 3 : longest_part;
     size_t indent_ = 0; // indent characters of the current line
 };
 
@@ -396,12 +606,49 @@ size_t json_measure(json_value *value)
 
 void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format)
 {
-    TextWriter writer(buffer, spacing_for(format));
+    MeasuredBuffer outlet(buffer);
+    TextWriter<MeasuredBuffer> writer(outlet, spacing_for(format));
     walk(value, writer);
-    writer.finish();
+    *writer.end() = '\0';
 }
 
 void json_serialize(json_char *buffer, json_value *value)
 {
     json_serialize_ex(buffer, value, default_format);
+}
+
+int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write, void *context,
+                        size_t chunk_bytes)
+{
+    json_char buffer[json_write_chunk + piece_room];
+    ChunkOutlet outlet(buffer, chunk_bytes, write, context);
+    TextWriter<ChunkOutlet> writer(outlet, spacing_for(format));
+    walk(value, writer);
+    if (!outlet.failed())
+        outlet.finish(writer.end());
+    return outlet.result();
+}
+
+int json_serialize_to(json_value *value, json_text_format format, json_write_fn write, void *context)
+{
+    return serialize_in_chunks(value, format, write, context, json_write_chunk);
+}
+
+json_char *json_serialize_alloc(json_value *value, json_text_format format, size_t *length)
+{
+    GrowingOutlet outlet;
+    if (outlet.failed())
+        return nullptr;
+    TextWriter<GrowingOutlet> writer(outlet, spacing_for(format));
+    walk(value, writer);
+    if (outlet.failed())
+        return nullptr;
+    json_char *const end = writer.end();
+    if (outlet.failed())
+        return nullptr;
+    *end = '\0';
+    const size_t text_length = static_cast<size_t>(end - outlet.start());
+    if (length != nullptr)
+        *length = text_length;
+    return outlet.release(end + 1);
 }

@@ -352,7 +352,71 @@ std::string tree_difference(const json_value *left, const json_value *right, boo
     return "";
 }
 
+// What a write callback was handed: the bytes in order, and whether every
+// piece but the last was a whole chunk and none was empty or too long.
+struct Received {
+    size_t chunk_bytes;
+    std::string text;
+    size_t short_pieces = 0;
+    bool misfit = false;
+};
+
+int receive(void *context, const json_char *bytes, size_t length)
+{
+    Received &received = *static_cast<Received *>(context);
+    if (length == 0 || length > received.chunk_bytes || received.short_pieces != 0)
+        received.misfit = true;
+    if (length < received.chunk_bytes)
+        received.short_pieces++;
+    received.text.append(bytes, length);
+    return 0;
+}
+
+std::string chunks_fault(const Received &received, int result, const std::string &text)
+{
+    const std::string chunk = " in chunks of " + std::to_string(received.chunk_bytes);
+    if (result != 0)
+        return "writing" + chunk + " fails";
+    if (received.misfit)
+        return "a piece" + chunk + " is empty, too long, or short before the last";
+    if (received.text != text)
+        return "the text written" + chunk + " differs from json_serialize_ex's";
+    return "";
+}
+
+std::string alloc_fault(json_value *value, json_text_format format, const std::string &text)
+{
+    size_t length = 0;
+    json_char *block = json_serialize_alloc(value, format, &length);
+    if (block == nullptr)
+        return "json_serialize_alloc fails";
+    const bool same = length == text.size() && std::memcmp(block, text.data(), length) == 0 &&
+                      block[length] == '\0';
+    std::free(block);
+    return same ? "" : "json_serialize_alloc's text differs from json_serialize_ex's";
+}
+
 } // namespace
+
+std::string one_pass_fault(json_value *value, json_text_format format, const std::string &text,
+                           ChunkedWriter chunked)
+{
+    std::string fault = alloc_fault(value, format, text);
+    if (fault.empty())
+        fault = builder_tree_fault(value);
+    Received received{json_write_chunk, ""};
+    if (fault.empty())
+        fault = chunks_fault(received, json_serialize_to(value, format, receive, &received), text);
+    for (const size_t chunk_bytes : {size_t{1}, size_t{7}, size_t{json_write_chunk}}) {
+        if (!fault.empty() || chunked == nullptr)
+            break;
+        Received in_chunks{chunk_bytes, ""};
+        fault = chunks_fault(in_chunks, chunked(value, format, receive, &in_chunks, chunk_bytes), text);
+    }
+    if (fault.empty())
+        fault = builder_tree_fault(value);
+    return fault;
+}
 
 Written measure_and_write(json_value *value, json_text_format format)
 {
@@ -369,7 +433,8 @@ std::string builder_tree_fault(const json_value *root)
     return fault;
 }
 
-std::string text_fault(json_value *value, json_text_format format, Written &written)
+std::string text_fault(json_value *value, json_text_format format, Written &written,
+                       ChunkedWriter chunked)
 {
     const TextFacts facts = text_facts(value, format);
     const size_t measure = json_measure_ex(value, format);
@@ -384,6 +449,9 @@ std::string text_fault(json_value *value, json_text_format format, Written &writ
         return "after writing: " + fault;
     if (write_once(value, format, facts.nul_bytes).text != written.text)
         return "writing twice gives two texts";
+    fault = one_pass_fault(value, format, written.text, chunked);
+    if (!fault.empty())
+        return fault;
     return measure_rule_fault(written, facts, format);
 }
 

@@ -27,13 +27,28 @@ Written measure_and_write(json_value *value, json_text_format format);
 // length + spare_slots.
 std::string builder_tree_fault(const json_value *root);
 
+// The one-pass writer in chunks of chunk_bytes: json-text.cpp's own
+// serialize_in_chunks, which only a program built with a copy of that unit
+// can reach.
+using ChunkedWriter = int (*)(json_value *value, json_text_format format, json_write_fn write,
+                              void *context, size_t chunk_bytes);
+
+// json_serialize_alloc and json_serialize_to give text, the text that
+// json_serialize_ex wrote, and leave the tree sound; so does chunked, when
+// given, in chunks of 1, 7 and json_write_chunk bytes, each chunk but the
+// last full.
+std::string one_pass_fault(json_value *value, json_text_format format, const std::string &text,
+                           ChunkedWriter chunked = nullptr);
+
 // The measure contract: the measure is the text's length + 1; without
 // json_fmt_exact_doubles plus 2 for each double whose "%g" text holds '.',
 // ',' or 'e', plus indent_width per line break in the indented layout. No
 // layout but the indented breaks lines. Measuring
-// and writing again give the same size and text, and the tree is left sound.
-// Fills written with the first round.
-std::string text_fault(json_value *value, json_text_format format, Written &written);
+// and writing again give the same size and text, the one-pass writers give
+// that text too (one_pass_fault), and the tree is left sound. Fills written
+// with the first round.
+std::string text_fault(json_value *value, json_text_format format, Written &written,
+                       ChunkedWriter chunked = nullptr);
 
 // True when json_parse can read the text of root back: no NUL byte in any
 // string or name (the writer copies it raw) and no infinite or NaN double.

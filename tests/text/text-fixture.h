@@ -1,17 +1,33 @@
 // Small trees and the measure-then-write round that every text test makes.
+// These tests are built with their own copy of the text unit, so that the
+// one-pass writers can be held to json_serialize_ex's text in chunks of any
+// size.
 #ifndef VANDREL_TEXT_FIXTURE_H
 #define VANDREL_TEXT_FIXTURE_H
 
 #include "json-builder.h"
+#include "json-text.h"
 #include "text-oracle.h"
 #include "trees.h"
+
+#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 
-using test_support::measure_and_write;
 using test_support::Tree;
 using test_support::Written;
+
+// json_serialize_ex's text and measure, once json_serialize_alloc and
+// json_serialize_to (in chunks of 1, 7 and json_write_chunk bytes) have
+// given the same text.
+inline Written measure_and_write(json_value *value, json_text_format format)
+{
+    const Written written = test_support::measure_and_write(value, format);
+    EXPECT_EQ(test_support::one_pass_fault(value, format, written.text, serialize_in_chunks), "")
+        << "layout " << format.layout << " bits " << format.format_bits << " width " << format.indent_width;
+    return written;
+}
 
 inline json_value *array_of(std::initializer_list<json_value *> elements)
 {

@@ -142,7 +142,7 @@ void check_tree_in_format(json_value *tree, json_text_format format)
 {
     SCOPED_TRACE(describe(format));
     Written written;
-    EXPECT_EQ(test_support::text_fault(tree, format, written), "") << written.text;
+    EXPECT_EQ(test_support::text_fault(tree, format, written, serialize_in_chunks), "") << written.text;
     ASSERT_TRUE(test_support::text_parses_back(tree));
     EXPECT_EQ(test_support::read_back_fault(tree, written.text, format), "") << written.text;
 }

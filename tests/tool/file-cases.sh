@@ -118,16 +118,25 @@ signal_removes_temporary)
     expect_same out.json sample.json
     no_temporary_left
     ;;
-sigterm_exit_status)
-    # Waiting for a reader, as long as the test wants.
-    mkfifo out.fifo
-    $emulator "$jsonfmt" -o out.fifo sample.json 2>err &
-    pid=$!
-    sleep 1
-    kill -TERM $pid
-    wait $pid
+sigterm_removes_temporary)
+    # strace holds the process in fsync, the temporary file complete but not
+    # yet renamed, while the signal comes.
+    command -v strace >/dev/null || { echo "skipped: needs strace"; exit 77; }
+    cp "$data/array.json" out.json
+    strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000 \
+        $emulator "$jsonfmt" -o out.json sample.json 2>err &
+    tracer=$!
+    tries=0
+    until [ -e "$(set -- .out.json.*; echo "$1")" ] || [ $tries = 100 ]; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    kill -TERM "$(ps -o pid= --ppid $tracer)"
+    wait $tracer
     status=$?
     expect_status 143
+    expect_same out.json "$data/array.json"
+    no_temporary_left
     ;;
 owner_warning)
     needs_root "a file of another owner"

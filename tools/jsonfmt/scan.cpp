@@ -183,10 +183,23 @@ void Scanner::literal(const char *word)
     pos_ += length;
 }
 
+/* The end of the run of bytes from pos that a text holds as they are. */
+size_t plain_run_end(const std::string &bytes, size_t pos)
+{
+    while (pos < bytes.size()) {
+        unsigned char c = static_cast<unsigned char>(bytes[pos]);
+        if (c < 0x20 || c == '"' || c == '\\')
+            break;
+        ++pos;
+    }
+    return pos;
+}
+
 void Scanner::text()
 {
     size_t start = pos_++;
     for (;;) {
+        pos_ = plain_run_end(bytes_, pos_);
         int c = peek();
         if (c < 0)
             fail_at(start, "a text that is never closed");
