@@ -237,7 +237,7 @@ Options parse_options(int argc, char **argv)
     if (options.inputs.empty())
         options.inputs.push_back("-");
     if (!options.six_digits)
-        options.format.format_bits |= exact_doubles_bit | valid_json_bit;
+        options.format.format_bits |= json_fmt_exact_doubles | json_fmt_valid_json;
     check_combination(options);
     return options;
 }
