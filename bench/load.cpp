@@ -56,7 +56,7 @@ void runLoad(benchmark::State &state, const std::string &text, void (*load)(cons
     for (auto _ : state) {
         load(text);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 /* Each load needs a fresh record (a second load into the same one files
@@ -77,7 +77,7 @@ void runJsonDataLoad(benchmark::State &state, const std::string &text, bool time
             state.ResumeTiming();
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 } // namespace
