@@ -265,6 +265,7 @@ private:
 // indentation of any length are cut to fit.
 const size_t piece_room = 256;
 const size_t longest_part = 64; // of a string's bytes or a run of indentation
+const size_t after_escaped = 4;  // a closing quote, a colon and a space
 
 // The buffer the measure sized: never drains.
 class MeasuredBuffer {
@@ -273,6 +274,7 @@ public:
     explicit MeasuredBuffer(json_char *buffer) : buffer_(buffer) {}
     json_char *start() const { return buffer_; }
     json_char *limit() const { return nullptr; }
+    json_char *end() const { return nullptr; }
     json_char *drain(json_char *out) { return out; }
     bool failed() const { return false; }
 
@@ -296,6 +298,7 @@ public:
 
     json_char *start() const { return buffer_; }
     json_char *limit() const { return buffer_ + chunk_bytes_; }
+    json_char *end() const { return buffer_ + chunk_bytes_ + piece_room; }
     bool failed() const { return result_ != 0; }
     int result() const { return result_; }
 
@@ -350,6 +353,7 @@ public:
     bool failed() const { return failed_; }
     json_char *start() const { return block_; }
     json_char *limit() const { return block_ + size_ - piece_room; }
+    json_char *end() const { return block_ + size_; }
 
     json_char *drain(json_char *out)
     {
@@ -515,12 +519,21 @@ private:
         put_long_escaped(length, bytes);
     }
 
+    // Whole when the room left holds the bytes escaped, else as much as it
+    // holds each time the outlet drains; nothing more once it failed.
     [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
     {
-        const size_t part = longest_part;
-        for (; length > part && !failed(); length -= part, bytes += part) {
+        for (;;) {
+            if (failed())
+                return;
+            const size_t room = static_cast<size_t>(outlet_.end() - out_) - after_escaped;
+            if (length <= room / 2)
+                break;
+            const size_t part = room / 2;
             out_ += write_escaped(out_, part, bytes);
-            make_room();
+            bytes += part;
+            length -= part;
+            refill();
         }
         out_ += write_escaped(out_, length, bytes);
     }
