@@ -282,6 +282,7 @@ private:
 // drains whenever the text has passed the limit. Strings and runs of
 // indentation of any length are cut to fit.
 const size_t piece_room = 256;
+static_assert(piece_room >= double_text_capacity + 2, "a double is written in place");
 const size_t longest_part = 64; // of a string's bytes or a run of indentation
 const size_t after_escaped = 4;  // a closing quote, a colon and a space
 
@@ -486,6 +487,8 @@ public:
         case json_double:
             if (spacing_.double_bits.exact || spacing_.valid_json)
                 out_ = write_double_with_bits(out_, value.u.dbl, spacing_.double_bits);
+            else if (Outlet::bounded)
+                out_ = write_double_in_room(out_, value.u.dbl);
             else
                 out_ = write_double(out_, value.u.dbl);
             break;
