@@ -83,8 +83,9 @@ VANDREL_API json_value *json_null_new(void);
  * The container and the value are adopted first (a parsed object then copies
  * its names into blocks of its own). Null on out-of-memory, on a null
  * argument, on a value that already has a parent and on a container pushed
- * into itself; the container and value are then as they were, apart from
- * adoptions that completed.
+ * into itself or into its own descendant (only a value with children is
+ * looked for among the container's ancestors); the container and value are
+ * then as they were, apart from adoptions that completed.
  *
  * The suffix says who owns a name or a string afterwards, in the constructors
  * too: none and _length copy it, _nocopy takes the heap block over. */
@@ -126,9 +127,10 @@ VANDREL_API void json_object_sort(json_value *object, json_value *proto);
  * record and vector; its names and values then belong to objectA. Uses
  * objectA's spare slots, else grows its vector once to length + spare +
  * objectB's length. Returns objectA, or null (both objects still the caller's,
- * no member moved) on out-of-memory, a null argument or an objectB that has a
- * parent. Asserts "objectA->type == json_object", "objectB->type ==
- * json_object", "objectA != objectB", in that order. */
+ * no member moved) on out-of-memory, a null argument, an objectB that has a
+ * parent or an objectA inside objectB's tree. Asserts "objectA->type ==
+ * json_object", "objectB->type == json_object", "objectA != objectB", in
+ * that order. */
 VANDREL_API json_value *json_object_merge(json_value *objectA, json_value *objectB);
 
 /** @} */
