@@ -282,7 +282,9 @@ private:
 // drains whenever the text has passed the limit. Strings and runs of
 // indentation of any length are cut to fit.
 const size_t piece_room = 256;
+static_assert(piece_room >= double_text_capacity + 2, "a double is written in place");
 const size_t longest_part = 64; // of a string's bytes or a run of indentation
+const size_t after_escaped = 4;  // a closing quote, a colon and a space
 
 // The buffer the measure sized: never drains.
 class MeasuredBuffer {
@@ -291,6 +293,7 @@ public:
     explicit MeasuredBuffer(json_char *buffer) : buffer_(buffer) {}
     json_char *start() const { return buffer_; }
     json_char *limit() const { return nullptr; }
+    json_char *end() const { return nullptr; }
     json_char *drain(json_char *out) { return out; }
     bool failed() const { return false; }
 
@@ -314,6 +317,7 @@ public:
 
     json_char *start() const { return buffer_; }
     json_char *limit() const { return buffer_ + chunk_bytes_; }
+    json_char *end() const { return buffer_ + chunk_bytes_ + piece_room; }
     bool failed() const { return result_ != 0; }
     int result() const { return result_; }
 
@@ -368,6 +372,7 @@ public:
     bool failed() const { return failed_; }
     json_char *start() const { return block_; }
     json_char *limit() const { return block_ + size_ - piece_room; }
+    json_char *end() const { return block_ + size_; }
 
     json_char *drain(json_char *out)
     {
@@ -402,6 +407,52 @@ private:
     json_char *block_;
     size_t size_;
     bool failed_ = block_ == nullptr;
+};
+
+// Either one-pass outlet behind one face, so that one copy of the writer
+// serves both: a drain is rare enough to go through a pointer, and the
+// room it leaves is kept here for the writer to read directly.
+class AnyOutlet {
+public:
+    static constexpr bool bounded = true;
+
+    template <class Outlet>
+    explicit AnyOutlet(Outlet &outlet)
+        : outlet_(&outlet), drain_(drain_through<Outlet>),
+          room_{outlet.start(), outlet.limit(), outlet.end(), outlet.failed()}
+    {
+    }
+
+    json_char *start() const { return room_.out; }
+    json_char *limit() const { return room_.limit; }
+    json_char *end() const { return room_.end; }
+    bool failed() const { return room_.failed; }
+
+    json_char *drain(json_char *out)
+    {
+        room_ = drain_(outlet_, out);
+        return room_.out;
+    }
+
+private:
+    struct Room {
+        json_char *out;
+        json_char *limit;
+        json_char *end;
+        bool failed;
+    };
+
+    template <class Outlet>
+    static Room drain_through(void *outlet, json_char *out)
+    {
+        Outlet &drained = *static_cast<Outlet *>(outlet);
+        json_char *const next = drained.drain(out);
+        return {next, drained.limit(), drained.end(), drained.failed()};
+    }
+
+    void *const outlet_;
+    Room (*const drain_)(void *outlet, json_char *out);
+    Room room_;
 };
 
 // Puts the text down through the outlet.
@@ -482,6 +533,8 @@ public:
         case json_double:
             if (spacing_.double_bits.exact || spacing_.valid_json)
                 out_ = write_double_with_bits(out_, value.u.dbl, spacing_.double_bits);
+            else if (Outlet::bounded)
+                out_ = write_double_in_room(out_, value.u.dbl);
             else
                 out_ = write_double(out_, value.u.dbl);
             break;
@@ -538,12 +591,21 @@ private:
         put_long_escaped(length, bytes);
     }
 
+    // Whole when the room left holds the bytes escaped, else as much as it
+    // holds each time the outlet drains; nothing more once it failed.
     [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
     {
-        const size_t part = escaped_part_;
-        for (; length > part && !failed(); length -= part, bytes += part) {
+        for (;;) {
+            if (failed())
+                return;
+            const size_t room = static_cast<size_t>(outlet_.end() - out_) - after_escaped;
+            const size_t part = room / widest_escape_;
+            if (length <= part)
+                break;
             out_ += write_escaped(out_, part, bytes, spacing_.valid_json);
-            make_room();
+            bytes += part;
+            length -= part;
+            refill();
         }
         out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
     }
@@ -587,6 +649,7 @@ private:
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
     const size_t escaped_part_ = spacing_.valid_json ? longest_part / 3 : longest_part;
+    const size_t widest_escape_ = spacing_.valid_json ? 6 : 2; // bytes of text for one byte
     size_t indent_ = 0; // indent characters of the current line
 };
 
@@ -617,15 +680,28 @@ void json_serialize(json_char *buffer, json_value *value)
     json_serialize_ex(buffer, value, default_format);
 }
 
+namespace {
+
+// The text in one pass; the end of it, with room for a NUL, or null when
+// the outlet failed.
+json_char *write_in_one_pass(json_value *value, json_text_format format, AnyOutlet outlet)
+{
+    TextWriter<AnyOutlet> writer(outlet, spacing_for(format));
+    walk(value, writer);
+    json_char *const end = writer.end();
+    return outlet.failed() ? nullptr : end;
+}
+
+} // namespace
+
 int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write, void *context,
                         size_t chunk_bytes)
 {
     json_char buffer[json_write_chunk + piece_room];
     ChunkOutlet outlet(buffer, chunk_bytes, write, context);
-    TextWriter<ChunkOutlet> writer(outlet, spacing_for(format));
-    walk(value, writer);
-    if (!outlet.failed())
-        outlet.finish(writer.end());
+    json_char *const end = write_in_one_pass(value, format, AnyOutlet(outlet));
+    if (end != nullptr)
+        outlet.finish(end);
     return outlet.result();
 }
 
@@ -639,16 +715,11 @@ json_char *json_serialize_alloc(json_value *value, json_text_format format, size
     GrowingOutlet outlet;
     if (outlet.failed())
         return nullptr;
-    TextWriter<GrowingOutlet> writer(outlet, spacing_for(format));
-    walk(value, writer);
-    if (outlet.failed())
-        return nullptr;
-    json_char *const end = writer.end();
-    if (outlet.failed())
+    json_char *const end = write_in_one_pass(value, format, AnyOutlet(outlet));
+    if (end == nullptr)
         return nullptr;
     *end = '\0';
-    const size_t text_length = static_cast<size_t>(end - outlet.start());
     if (length != nullptr)
-        *length = text_length;
+        *length = static_cast<size_t>(end - outlet.start());
     return outlet.release(end + 1);
 }
