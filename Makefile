@@ -1,9 +1,9 @@
-# The two commands of the README, plus the benchmark and fuzzing runs.
+# The two commands of the README, plus the packages, benchmark and fuzzing runs.
 JOBS ?= $(shell nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: demo check bench fuzz
+.PHONY: demo check packages bench fuzz
 
 demo:
 	scripts/install-deps
@@ -12,6 +12,10 @@ demo:
 check:
 	scripts/install-deps
 	scripts/check
+
+packages:
+	scripts/install-deps
+	scripts/packages
 
 bench:
 	scripts/install-deps
