@@ -1,9 +1,10 @@
-# The two commands of the README, plus the packages, benchmark and fuzzing runs.
+# The two commands of the README, plus the packages, the benchmark and fuzzing
+# runs and the API reference.
 JOBS ?= $(shell nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: demo check packages bench fuzz
+.PHONY: demo check packages bench bench-arm fuzz docs
 
 demo:
 	scripts/install-deps
@@ -21,6 +22,17 @@ bench:
 	scripts/install-deps
 	scripts/bench
 
+bench-arm:
+	scripts/install-deps
+	scripts/bench-arm
+
 fuzz:
 	scripts/install-deps
 	scripts/fuzz
+
+# HTML in build/docs/docs/html; installed under share/doc/vandrel/html.
+docs:
+	scripts/install-deps
+	cmake -S . -B build/docs -G Ninja -DVANDREL_BUILD_DOCS=ON -DVANDREL_BUILD_TESTS=OFF \
+	  -DVANDREL_BUILD_TOOLS=OFF -DVANDREL_BUILD_EXAMPLES=OFF
+	cmake --build build/docs --target docs

@@ -37,11 +37,23 @@ std::string readWhole(const std::string &path)
     return bytes.str();
 }
 
+// Counting one benchmark's instructions under an emulator or valgrind: the
+// other documents would only slow each run down.
+const char *onlyDocument()
+{
+    const char *name = std::getenv("VANDREL_BENCH_DOCUMENT");
+    return name && *name ? name : nullptr;
+}
+
 std::vector<Document> loadCorpus()
 {
     const std::string folder = corpusFolder();
+    const char *only = onlyDocument();
     std::vector<Document> documents;
     for (const Entry &entry : corpusEntries) {
+        if (only && std::string(only) != entry.name) {
+            continue;
+        }
         documents.push_back(
             {entry.name, readWhole(folder + "/" + entry.name + ".json"), entry.compactOnly});
     }
@@ -54,6 +66,11 @@ const std::vector<Document> &corpus()
 {
     static const std::vector<Document> documents = loadCorpus();
     return documents;
+}
+
+bool wholeCorpus()
+{
+    return onlyDocument() == nullptr;
 }
 
 const Document &corpusDocument(const std::string &name)

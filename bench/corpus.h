@@ -17,8 +17,12 @@ struct Document {
 
 /* Every corpus document, loaded on first use from $VANDREL_CORPUS or else
  * ../shared/corpus beside the source tree; exits with a message when one is
- * missing. */
+ * missing. $VANDREL_BENCH_DOCUMENT names the only one to load, for counting
+ * one benchmark's instructions. */
 const std::vector<Document> &corpus();
+
+/* Whether every document is loaded (no $VANDREL_BENCH_DOCUMENT). */
+bool wholeCorpus();
 
 /* The corpus document of that name; exits with a message when absent. */
 const Document &corpusDocument(const std::string &name);

@@ -1,8 +1,8 @@
 /* vandrel-bench: every benchmark in one binary, so that ours and the peers
  * run on the same machine in the same minute. */
-#include "alloc-counter.h"
 #include "build-release.h"
 #include "corpus.h"
+#include "heap-hooks.h"
 #include "load.h"
 #include "ours.h"
 #include "serialize.h"
@@ -20,13 +20,18 @@ struct Peer {
     bench::RegisterWriters registerWriters;
 };
 
+// The armhf build has the peers Debian ships for armhf and qemu-arm runs.
 const Peer peers[] = {
     {"cJSON", bench::registerCjsonWriters},
     {"RapidJSON", bench::registerRapidjsonWriters},
+#ifndef VANDREL_BENCH_ARM_PEERS
     {"nlohmann-json", bench::registerNlohmannWriters},
+#endif
     {"jansson", bench::registerJanssonWriters},
     {"json-c", bench::registerJsonCWriters},
+#ifndef VANDREL_BENCH_ARM_PEERS
     {"jsoncpp", bench::registerJsoncppWriters},
+#endif
 };
 
 const json_text_format allLayouts[] = {
@@ -60,12 +65,12 @@ unsigned long long allocationsOfMeasureAndWrite()
                 continue;
             }
             std::vector<json_char> buffer(json_measure_ex(tree, format));
-            const unsigned long long before = bench_allocation_count();
+            const unsigned long long before = heap_calls_ever();
             const size_t size = json_measure_ex(tree, format);
             if (size <= buffer.size()) {
                 json_serialize_ex(buffer.data(), tree, format);
             }
-            allocations += bench_allocation_count() - before;
+            allocations += heap_calls_ever() - before;
         }
     }
     return allocations;
@@ -83,8 +88,12 @@ int main(int argc, char **argv)
         bench::registerOurWriters(document);
         registerPeerWriters(document);
     }
-    bench::registerBuildRelease();
-    bench::registerLoads();
+    if (bench::wholeCorpus()) {
+        bench::registerBuildRelease();
+#ifndef VANDREL_BENCH_ARM_PEERS
+        bench::registerLoads();
+#endif
+    }
 
     const unsigned long long allocations = allocationsOfMeasureAndWrite();
     std::printf("measure and write, every document and layout: %llu heap allocations\n",

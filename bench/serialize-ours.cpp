@@ -1,7 +1,9 @@
 /* Ours: measure, allocate, write and free, as a caller does for each text;
- * and measure and write into one buffer kept across calls. */
+ * measure and write into one buffer kept across calls; json_serialize_alloc
+ * and free; json_serialize_to appending to one buffer kept across calls. */
 #include "ours.h"
 #include "serialize.h"
+#include "trees.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,18 +15,6 @@
 namespace bench {
 
 namespace {
-
-struct TreeRelease {
-    void operator()(json_value *tree) const { json_builder_free(tree); }
-};
-
-json_value *parseWithExtension(const Document &document)
-{
-    json_settings settings = {};
-    settings.value_extra = json_builder_extra;
-    char error[json_error_max] = {};
-    return json_parse_ex(&settings, document.text.data(), document.text.size(), error);
-}
 
 struct OurLayout {
     Layout layout;
@@ -57,14 +47,46 @@ size_t measureWriteReused(json_value *tree, json_text_format format, std::vector
     return textLength;
 }
 
+size_t serializeAlloc(json_value *tree, json_text_format format)
+{
+    size_t length = 0;
+    json_char *text = json_serialize_alloc(tree, format, &length);
+    std::free(text);
+    return length;
+}
+
+// Appends each piece, as a caller sending the text on would copy it once.
+struct ReusedText {
+    std::vector<json_char> bytes;
+    size_t length = 0;
+};
+
+int appendPiece(void *context, const json_char *bytes, size_t length)
+{
+    ReusedText &text = *static_cast<ReusedText *>(context);
+    if (text.length + length > text.bytes.size()) {
+        text.bytes.resize(text.length + length);
+    }
+    std::memcpy(text.bytes.data() + text.length, bytes, length);
+    text.length += length;
+    return 0;
+}
+
+size_t serializeTo(json_value *tree, json_text_format format, ReusedText &text)
+{
+    text.length = 0;
+    json_serialize_to(tree, format, appendPiece, &text);
+    return text.length;
+}
+
 } // namespace
 
 json_value *ourTree(const Document &document)
 {
-    static std::map<std::string, std::unique_ptr<json_value, TreeRelease>> trees;
+    static std::map<std::string, test_support::Tree> trees;
     auto found = trees.find(document.name);
     if (found == trees.end()) {
-        found = trees.emplace(document.name, parseWithExtension(document)).first;
+        found = trees.emplace(document.name, test_support::parse_with_extension(document.text)).first;
     }
     return found->second.get();
 }
@@ -115,6 +137,11 @@ void registerOurWriters(const Document &document)
         registerSerialize(document, our.layout, "ours_reused", [tree, format, buffer, textLength] {
             return measureWriteReused(tree, format, *buffer, textLength);
         });
+        registerSerialize(document, our.layout, "ours_alloc",
+                          [tree, format] { return serializeAlloc(tree, format); });
+        auto text = std::make_shared<ReusedText>();
+        registerSerialize(document, our.layout, "ours_to",
+                          [tree, format, text] { return serializeTo(tree, format, *text); });
     }
 }
 

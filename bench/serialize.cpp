@@ -1,10 +1,11 @@
 #include "serialize.h"
 
-#include "alloc-counter.h"
+#include "heap-hooks.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,15 +16,23 @@ namespace {
 
 bool probing = false;
 
+// Counting instructions: each benchmark runs exactly this many iterations,
+// so that two runs of different counts differ by whole writes.
+int64_t fixedIterations()
+{
+    const char *count = std::getenv("VANDREL_BENCH_ITERATIONS");
+    return count && *count ? std::strtoll(count, nullptr, 10) : 0;
+}
+
 void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
 {
     size_t bytesWritten = 0;
-    const unsigned long long allocationsBefore = bench_allocation_count();
+    const unsigned long long allocationsBefore = heap_calls_ever();
     for (auto _ : state) {
         bytesWritten = writeOnce();
         benchmark::DoNotOptimize(bytesWritten);
     }
-    const unsigned long long allocations = bench_allocation_count() - allocationsBefore;
+    const unsigned long long allocations = heap_calls_ever() - allocationsBefore;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesWritten));
     state.counters["output_bytes"] = static_cast<double>(bytesWritten);
     state.counters["allocations"] =
@@ -67,9 +76,12 @@ void registerSerialize(const Document &document, Layout layout, const std::strin
     }
     const std::string name =
         "serialize/" + document.name + "/" + layoutName(layout) + "/" + writer;
-    benchmark::RegisterBenchmark(name.c_str(), [writeOnce](benchmark::State &state) {
-        runSerialize(state, writeOnce);
-    })->Unit(benchmark::kMicrosecond);
+    auto *registered = benchmark::RegisterBenchmark(
+        name.c_str(), [writeOnce](benchmark::State &state) { runSerialize(state, writeOnce); });
+    registered->Unit(benchmark::kMicrosecond);
+    if (fixedIterations() > 0) {
+        registered->Iterations(fixedIterations());
+    }
 }
 
 void peerRefuses(const std::string &peer, const Document &document)

@@ -29,7 +29,8 @@ size_t textLength(const char *text);
 
 /* Registers the benchmark, unless the document is timed in the compact
  * layout only and layout is another. While probing, runs writeOnce once
- * instead. */
+ * instead. $VANDREL_BENCH_ITERATIONS, when set, fixes its iterations (for
+ * counting instructions). */
 void registerSerialize(const Document &document, Layout layout, const std::string &writer,
                        WriteOnce writeOnce);
 

@@ -1,19 +1,19 @@
 # Install layout and the CMake and pkg-config packages. The Debian packages
-# (debian/) split this tree: libvandrel1, libvandrel-dev, jsonfmt, and the
-# logging stand-in in libqvlog1.
+# (debian/) split this tree: libvandrel1, libvandrel-dev (with the API
+# reference when VANDREL_BUILD_DOCS is on), jsonfmt, and the logging stand-in
+# in libqvlog1.
 include(CMakePackageConfigHelpers)
 
 set(VANDREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vandrel)
 set(VANDREL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# Under a prefix of its own the library finds the logging library beside it,
-# both when a program links and when it runs; /usr needs no search path.
-if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set_target_properties(vandrel PROPERTIES INSTALL_RPATH "$ORIGIN")
-  if(TARGET jsonfmt)
-    file(RELATIVE_PATH libdir_from_bindir /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-    set_target_properties(jsonfmt PROPERTIES INSTALL_RPATH "$ORIGIN/${libdir_from_bindir}")
-  endif()
+# The library finds the logging library beside it, and jsonfmt the library,
+# under whatever prefix the tree is installed to, when a program links and
+# when it runs. Under /usr the path names the folder the loader searches anyway.
+set_target_properties(vandrel PROPERTIES INSTALL_RPATH "$ORIGIN")
+if(TARGET jsonfmt)
+  file(RELATIVE_PATH libdir_from_bindir /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(jsonfmt PROPERTIES INSTALL_RPATH "$ORIGIN/${libdir_from_bindir}")
 endif()
 
 install(TARGETS vandrel EXPORT vandrelTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -24,11 +24,15 @@ install(TARGETS qvlog LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 install(FILES
     ${PROJECT_SOURCE_DIR}/include/JsonData.h
     ${PROJECT_SOURCE_DIR}/include/json-builder.h
+    ${PROJECT_SOURCE_DIR}/include/vandrel-api.h
+    ${PROJECT_BINARY_DIR}/include/vandrel-version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrel)
 
 if(TARGET jsonfmt)
   install(TARGETS jsonfmt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/jsonfmt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The page names the version, which only project() knows.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/jsonfmt.1.in ${PROJECT_BINARY_DIR}/jsonfmt.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/jsonfmt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 # The CMake package: relocatable, found under any prefix it is installed to.

@@ -4,6 +4,7 @@
 #define VANDREL_FUZZ_TREE_CHECKS_H
 
 #include "json-builder.h"
+#include "trees.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,32 +38,14 @@ private:
 /* Any format, out-of-range layouts and widths included. */
 json_text_format take_format(ByteReader &input);
 
-/* Every value under root (root included) carries the extension: each child
- * names its container as parent, no walk is in progress (walk_index 0),
- * scalars and unmarked values have no spare slots, from_builder is 0 or 1,
- * and each container's vector has room for length + spare_slots. */
+/* The shared oracle's checks, a failure aborting the input. */
 void check_builder_tree(const json_value *root);
-
-/* Measures value, writes it into a block of exactly the measured size, and
- * holds the measure to the text: length + 1, plus 2 for each double whose
- * "%g" text holds '.', ',' or 'e', plus indent_width per line break in the
- * indented layout. A second pass must give the same size and text. Returns
- * the text without its terminating NUL. */
+/* Holds the measure contract for value in format; returns the text. */
 std::string measure_and_write(json_value *value, json_text_format format);
-
-/* True when json_parse can read the text of root back: no NUL byte in any
- * string or name (the writer copies it raw) and no infinite or NaN double. */
-bool text_parses_back(const json_value *root);
-
-/* Same types, values and member order; doubles compared by "%g" text. */
-bool same_tree(const json_value *left, const json_value *right);
-
-/* When the text can be read back (text_parses_back), json_parse reads it
- * into the same tree as the one written. */
+/* When the text can be read back, it reads back into the same tree. */
 void check_reads_back(const json_value *tree, const std::string &text);
 
-/* json_parse_ex with room for the builder extension; null when refused. */
-json_value *parse_with_extension(const std::string &text);
+using test_support::parse_with_extension;
 
 /* Heap bytes in use, for a leak check around one input. */
 size_t heap_bytes_in_use();

@@ -1,6 +1,8 @@
 /* Builder values: constructors, pushes, adoption, sort, merge and release. */
 #include "json-builder.h"
 
+#include "json-nodes.h"
+
 /* The type preconditions are part of the contract in every build. */
 #undef NDEBUG
 #include <assert.h>
@@ -9,11 +11,6 @@
 #include <string.h>
 
 const size_t json_builder_extra = sizeof(json_build_node) - sizeof(json_value);
-
-static json_build_node *node_of(json_value *value)
-{
-    return (json_build_node *)value;
-}
 
 /* Every constructor makes exactly one zero-filled record of the full size. */
 static json_value *new_record(json_type type)
@@ -415,7 +412,7 @@ void json_builder_free(json_value *value)
     value->parent = NULL; /* the walk ends at this value */
     json_value *current = value;
     while (current != NULL) {
-        if (current->type == json_array || current->type == json_object) {
+        if (is_container(current)) {
             json_value *child = next_child_to_release(current);
             if (child != NULL) {
                 current = child;

@@ -1,11 +1,18 @@
 /* Measuring and writing JSON text. One walk drives both passes: it hands each
- * piece of text to a sink, which either adds up its size or puts it down. */
+ * piece of text to a sink, which either adds up its size or puts it down. The
+ * pieces themselves (escaped strings, digits, doubles) come from the text
+ * primitives; what the measure counts for each must match what is written. */
 #include "json-builder.h"
 
-#include "digit-pairs.h"
+#include "double-finish.h"
 #include "double-text.h"
+#include "integer-text.h"
+#include "json-nodes.h"
+#include "json-text.h"
+#include "string-escape.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -63,359 +70,7 @@ Spacing spacing_for(json_text_format format)
     return spacing;
 }
 
-/*--- Strings ------------------------------------------------------------*/
-
-// The letter after the backslash for each byte that is escaped, else 0. No
-// byte from 0x60 up is escaped, so the table stops there.
-struct EscapeTable {
-    unsigned char letter[0x60];
-};
-
-constexpr EscapeTable make_escape_table()
-{
-    EscapeTable table{};
-    table.letter[0x08] = 'b';
-    table.letter[0x09] = 't';
-    table.letter[0x0a] = 'n';
-    table.letter[0x0c] = 'f';
-    table.letter[0x0d] = 'r';
-    table.letter[0x22] = '"';
-    table.letter[0x5c] = '\\';
-    return table;
-}
-
-constexpr EscapeTable escape_table = make_escape_table();
-
-inline unsigned char escape_letter(unsigned char byte)
-{
-    return byte < sizeof escape_table.letter ? escape_table.letter[byte] : 0;
-}
-
-// Strings are scanned a machine word at a time: 8 bytes here, 4 on 32-bit ARM.
-using Word = uintptr_t;
-const size_t word_bytes = sizeof(Word);
-constexpr Word byte_ones = ~Word(0) / 0xff;
-constexpr Word byte_high_bits = byte_ones * 0x80;
-constexpr Word byte_low_bits = byte_ones * 0x7f;
-
-const size_t half_bytes = sizeof(uint32_t);
-const bool has_half_words = word_bytes > half_bytes;
-
-inline Word load_word(const unsigned char *from)
-{
-    Word word;
-    std::memcpy(&word, from, sizeof word);
-    return word;
-}
-
-// The high bit of each byte of the word that is escaped, and no other bit.
-// Sums run on the low seven bits of each byte, so that no carry crosses
-// into the next byte; a byte with its own high bit set is never escaped.
-inline Word escape_mask(Word word)
-{
-    const Word low = word & byte_low_bits;
-    const Word not_quote = (low ^ (byte_ones * '"')) + byte_low_bits;
-    const Word not_backslash = (low ^ (byte_ones * '\\')) + byte_low_bits;
-    const Word not_0b = (low ^ (byte_ones * 0x0b)) + byte_low_bits;
-    const Word from_08_to_0d = (low + byte_ones * (0x80 - 0x08)) & ~(low + byte_ones * (0x80 - 0x0e));
-    const Word escaped = ~(not_quote & not_backslash) | (from_08_to_0d & not_0b);
-    return escaped & ~word & byte_high_bits;
-}
-
-// Nonzero when the word may hold an escaped byte: one below 0x20, a quote
-// or a backslash. Cheaper than the exact mask, and exact when zero, since a
-// lane borrows only where one of those bytes stands.
-inline Word may_need_escapes(Word word)
-{
-    const Word below_space = word - byte_ones * 0x20;
-    const Word quote_is_zero = (word ^ (byte_ones * '"')) - byte_ones;
-    const Word backslash_is_zero = (word ^ (byte_ones * '\\')) - byte_ones;
-    return (below_space | quote_is_zero | backslash_is_zero) & ~word & byte_high_bits;
-}
-
-// Adds up the bytes of the mask: each 0 or 1, summed into the top byte.
-inline size_t bytes_in_mask(Word mask)
-{
-    return static_cast<size_t>(((mask >> 7) * byte_ones) >> (8 * (word_bytes - 1)));
-}
-
-inline size_t escapes_in_word(Word word)
-{
-    return may_need_escapes(word) == 0 ? 0 : bytes_in_mask(escape_mask(word));
-}
-
-// The index, in memory order, of the first byte the mask marks.
-inline size_t first_byte_in_mask(Word mask)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return static_cast<size_t>(__builtin_ctzl(mask)) / 8;
-#else
-    return static_cast<size_t>(__builtin_clzl(mask)) / 8;
-#endif
-}
-
-// The shift that puts a byte in the lane of the given memory position.
-inline unsigned lane_shift(size_t position)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return static_cast<unsigned>(8 * position);
-#else
-    return static_cast<unsigned>(8 * (word_bytes - 1 - position));
-#endif
-}
-
-// The lanes of the first count bytes in memory, count below word_bytes.
-inline Word lanes_of_first(size_t count)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return (Word(1) << (8 * count)) - 1;
-#else
-    return ~(~Word(0) >> (8 * count));
-#endif
-}
-
-// Fewer than word_bytes bytes as a word, read without going past their end:
-// two halves or three bytes, which overlap when the count is not a power of
-// two. The lanes after them hold spaces, which are neither escaped nor taken
-// for bytes that may be.
-inline Word load_short(const unsigned char *from, size_t count)
-{
-    const Word spaces_after = byte_ones * ' ' & ~lanes_of_first(count);
-    if (has_half_words && count >= half_bytes) {
-        uint32_t first;
-        uint32_t last;
-        std::memcpy(&first, from, half_bytes);
-        std::memcpy(&last, from + count - half_bytes, half_bytes);
-        // Each half's lowest-addressed byte goes to its lane.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        return spaces_after | Word(first) | (Word(last) << lane_shift(count - half_bytes));
-#else
-        return spaces_after | (Word(first) << lane_shift(half_bytes - 1)) |
-               (Word(last) << lane_shift(count - 1));
-#endif
-    }
-    if (count == 0)
-        return spaces_after;
-    return spaces_after | (Word(from[0]) << lane_shift(0)) |
-           (Word(from[count / 2]) << lane_shift(count / 2)) |
-           (Word(from[count - 1]) << lane_shift(count - 1));
-}
-
-// Copies fewer than word_bytes bytes the same way.
-inline void copy_short(json_char *out, const unsigned char *from, size_t count)
-{
-    if (has_half_words && count >= half_bytes) {
-        std::memcpy(out, from, half_bytes);
-        std::memcpy(out + count - half_bytes, from + count - half_bytes, half_bytes);
-    } else if (count != 0) {
-        out[0] = static_cast<json_char>(from[0]);
-        out[count / 2] = static_cast<json_char>(from[count / 2]);
-        out[count - 1] = static_cast<json_char>(from[count - 1]);
-    }
-}
-
-// Clean words are cleared by the cheap test; from the first word it cannot
-// clear on, the string is counted exactly without a branch per word, since
-// a string with one escape tends to hold more.
-inline size_t escaped_length(size_t length, const json_char *bytes)
-{
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
-    const unsigned char *const end = from + length;
-    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes) {
-        if (may_need_escapes(load_word(from)) != 0)
-            break;
-    }
-    size_t escapes = 0;
-    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
-        escapes += bytes_in_mask(escape_mask(load_word(from)));
-    escapes += escapes_in_word(load_short(from, static_cast<size_t>(end - from)));
-    return length + escapes;
-}
-
-// Byte by byte, for the few short ends that hold an escape: out of line, so
-// that the inlined copies of the word loop stay small.
-[[gnu::noinline]] json_char *write_escaped_bytes(json_char *out, const unsigned char *from,
-                                                 const unsigned char *end)
-{
-    for (; from != end; ++from) {
-        const unsigned char letter = escape_letter(*from);
-        if (letter != 0) {
-            out[0] = '\\';
-            out[1] = static_cast<json_char>(letter);
-            out += 2;
-        } else {
-            *out++ = static_cast<json_char>(*from);
-        }
-    }
-    return out;
-}
-
-// A word is stored whole before its first escape is known; there is room,
-// since the text still to come is at least as long as the bytes to read.
-// Inlined where it is used, like the writer's scalar: the output pointer
-// then stays in a register through the walk.
-[[gnu::always_inline]] inline size_t write_escaped(json_char *destination, size_t length,
-                                                   const json_char *bytes)
-{
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
-    const unsigned char *const end = from + length;
-    json_char *out = destination;
-    while (static_cast<size_t>(end - from) >= word_bytes) {
-        const Word word = load_word(from);
-        std::memcpy(out, &word, sizeof word);
-        const Word mask = may_need_escapes(word) == 0 ? 0 : escape_mask(word);
-        if (mask == 0) {
-            from += word_bytes;
-            out += word_bytes;
-            continue;
-        }
-        const size_t plain = first_byte_in_mask(mask);
-        from += plain;
-        out += plain;
-        out[0] = '\\';
-        out[1] = static_cast<json_char>(escape_letter(*from++));
-        out += 2;
-    }
-    const size_t rest = static_cast<size_t>(end - from);
-    if (may_need_escapes(load_short(from, rest)) == 0) {
-        copy_short(out, from, rest);
-        return static_cast<size_t>(out + rest - destination);
-    }
-    return static_cast<size_t>(write_escaped_bytes(out, from, end) - destination);
-}
-
-/*--- Numbers ------------------------------------------------------------*/
-
-// As unsigned, so that the most negative value has a magnitude too; without
-// a branch, since signs in a document follow no pattern a CPU could learn.
-inline uint64_t magnitude_of(json_int_t value)
-{
-    const uint64_t bits = static_cast<uint64_t>(value);
-    const uint64_t all_ones_if_negative = 0 - (bits >> 63);
-    return (bits ^ all_ones_if_negative) - all_ones_if_negative;
-}
-
-// Digits come from 32-bit arithmetic: on 32-bit ARM each 64-bit division by
-// a constant is a chain of multiplies. A magnitude above UINT32_MAX has at
-// least ten digits, so splitting off its low nine costs one 64-bit division
-// and leaves a shorter number.
-const uint32_t nine_digits = 1000000000;
-
-const uint64_t powers_of_ten[20] = {1,
-                                    10,
-                                    100,
-                                    1000,
-                                    10000,
-                                    100000,
-                                    1000000,
-                                    10000000,
-                                    100000000,
-                                    1000000000,
-                                    10000000000,
-                                    100000000000,
-                                    1000000000000,
-                                    10000000000000,
-                                    100000000000000,
-                                    1000000000000000,
-                                    10000000000000000,
-                                    100000000000000000,
-                                    1000000000000000000,
-                                    10000000000000000000u};
-
-// The count of a magnitude's digits without dividing: its bit length gives
-// the count or one less (1233 / 4096 is just above log10 2), and one
-// comparison settles which. An odd magnitude has the count of its even
-// neighbour below, and zero then counts as one digit.
-size_t decimal_digits(uint64_t magnitude)
-{
-    const uint64_t odd = magnitude | 1;
-    const unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(odd));
-    const unsigned at_least = (bits * 1233) >> 12;
-    return at_least + (odd >= powers_of_ten[at_least] ? 1 : 0);
-}
-
-// Fills count digits of magnitude backwards, ending just before end,
-// leading zeros included.
-void fill_digits_backwards(json_char *end, uint32_t magnitude, size_t count)
-{
-    for (; count >= 2; count -= 2) {
-        const uint32_t rest = magnitude / 100;
-        end -= 2;
-        std::memcpy(end, &digit_pairs.text[2 * (magnitude - rest * 100)], 2);
-        magnitude = rest;
-    }
-    // An odd digit left over, stored without a branch: with none, the first
-    // digit is stored again over itself.
-    json_char *const at = end - count;
-    const unsigned keep = static_cast<unsigned>(count) - 1; // all ones when no digit is left
-    *at = static_cast<json_char>((static_cast<unsigned char>(*at) & keep) | (('0' + magnitude) & ~keep));
-}
-
-size_t integer_length(json_int_t value)
-{
-    return (value < 0 ? 1 : 0) + decimal_digits(magnitude_of(value));
-}
-
-json_char *write_integer(json_char *out, json_int_t value)
-{
-    uint64_t magnitude = magnitude_of(value);
-    // A first digit always follows, and overwrites the sign of a value that has none.
-    *out = '-';
-    out += value < 0 ? 1 : 0;
-    const size_t digits = decimal_digits(magnitude);
-    json_char *end = out + digits;
-    size_t leading_digits = digits;
-    for (; magnitude > UINT32_MAX; magnitude /= nine_digits, end -= 9, leading_digits -= 9)
-        fill_digits_backwards(end, static_cast<uint32_t>(magnitude % nine_digits), 9);
-    fill_digits_backwards(end, static_cast<uint32_t>(magnitude), leading_digits);
-    return out + digits;
-}
-
-// Turns the "%g" text in place into a JSON number: a decimal comma becomes a
-// point, and a text with neither point nor exponent gets ".0". The text has
-// room for the two bytes.
-size_t finish_double_text(char *text, size_t length)
-{
-    bool has_point_or_exponent = false;
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] == ',') {
-            text[i] = '.';
-            return length;
-        }
-        if (text[i] == '.' || text[i] == 'e')
-            has_point_or_exponent = true;
-    }
-    if (has_point_or_exponent)
-        return length;
-    text[length] = '.';
-    text[length + 1] = '0';
-    return length + 2;
-}
-
-json_char *write_double(json_char *out, double value)
-{
-    char text[double_text_capacity + 2];
-    const size_t length = finish_double_text(text, format_double_g(text, value));
-    std::memcpy(out, text, length);
-    return out + length;
-}
-
 /*--- The walk -----------------------------------------------------------*/
-
-inline json_build_node *node_of(json_value *value)
-{
-    return reinterpret_cast<json_build_node *>(value);
-}
-
-inline bool is_container(const json_value *value)
-{
-    return value->type == json_array || value->type == json_object;
-}
-
-inline uint32_t child_count(const json_value *container)
-{
-    return container->type == json_object ? container->u.object.length : container->u.array.length;
-}
 
 // Only containers with children are entered; an empty one is a scalar here.
 inline bool is_entered(const json_value *value)
@@ -425,7 +80,8 @@ inline bool is_entered(const json_value *value)
 
 // Puts down the container's text from where its walk_index stands up to its
 // next child that must be entered, and returns that child; or puts down the
-// rest of the container, closing bracket included, and returns null.
+// rest of the container, closing bracket included, and returns null. A sink
+// that fails stops it at once, with walk_index where it stood.
 template <class Sink>
 json_value *next_child_to_enter(json_value *container, Sink &sink)
 {
@@ -436,6 +92,8 @@ json_value *next_child_to_enter(json_value *container, Sink &sink)
     if (index == 0)
         sink.open(is_object, length);
     for (; index < length; ++index) {
+        if (sink.failed())
+            return nullptr;
         if (index != 0)
             sink.separator();
         json_value *child;
@@ -457,8 +115,21 @@ json_value *next_child_to_enter(json_value *container, Sink &sink)
     return nullptr;
 }
 
+// After a sink failed: the containers from value up to top are the ones
+// whose walk_index a finished walk would have set back.
+void abandon_walk(json_value *value, const json_value *top)
+{
+    for (;; value = value->parent) {
+        if (is_container(value))
+            node_of(value)->walk_index = 0;
+        if (value == top)
+            return;
+    }
+}
+
 // Depth first without recursion: a container's walk_index keeps its place,
-// parent leads back. Stops after the value given, root or not.
+// parent leads back. Stops after the value given, root or not, or as soon
+// as the sink fails, with every walk_index set back.
 template <class Sink>
 void walk(json_value *const top, Sink &sink)
 {
@@ -466,6 +137,10 @@ void walk(json_value *const top, Sink &sink)
     while (value != nullptr) {
         if (is_entered(value)) {
             json_value *const child = next_child_to_enter(value, sink);
+            if (sink.failed()) {
+                abandon_walk(value, top);
+                return;
+            }
             if (child != nullptr) {
                 value = child;
                 continue;
@@ -524,6 +199,8 @@ public:
 
     void close(bool) { --depth_; }
 
+    static bool failed() { return false; }
+
     void member_prefix(const json_object_entry &member)
     {
         total_ += escaped_length(member.name_length, member.name);
@@ -581,13 +258,148 @@ private:
 
 /*--- Writing ------------------------------------------------------------*/
 
-// Puts the text down; the buffer is as large as the measure says.
+// Where the text goes. The writer puts each bounded piece (punctuation, a
+// scalar, a line break with part of its indentation) down whole; an outlet
+// that is not sized beforehand keeps piece_room bytes beyond its limit and
+// drains whenever the text has passed the limit. Strings and runs of
+// indentation of any length are cut to fit.
+const size_t piece_room = 256;
+const size_t longest_part = 64; // of a string's bytes or a run of indentation
+
+// The buffer the measure sized: never drains.
+class MeasuredBuffer {
+public:
+    static constexpr bool bounded = false;
+    explicit MeasuredBuffer(json_char *buffer) : buffer_(buffer) {}
+    json_char *start() const { return buffer_; }
+    json_char *limit() const { return nullptr; }
+    json_char *drain(json_char *out) { return out; }
+    bool failed() const { return false; }
+
+private:
+    json_char *const buffer_;
+};
+
+// Hands the text to the caller's write function in chunks of exactly
+// chunk_bytes, the last one shorter; holds the rest of a piece that passed
+// the chunk's end until the next drain. After the first refusal it writes
+// nothing more and keeps taking text into its buffer, which the walk then
+// abandons.
+class ChunkOutlet {
+public:
+    static constexpr bool bounded = true;
+
+    ChunkOutlet(json_char *buffer, size_t chunk_bytes, json_write_fn write, void *context)
+        : buffer_(buffer), chunk_bytes_(chunk_bytes), write_(write), context_(context)
+    {
+    }
+
+    json_char *start() const { return buffer_; }
+    json_char *limit() const { return buffer_ + chunk_bytes_; }
+    bool failed() const { return result_ != 0; }
+    int result() const { return result_; }
+
+    json_char *drain(json_char *out)
+    {
+        const json_char *from = buffer_;
+        while (result_ == 0 && static_cast<size_t>(out - from) >= chunk_bytes_) {
+            result_ = write_(context_, from, chunk_bytes_);
+            from += chunk_bytes_;
+        }
+        if (result_ != 0)
+            return buffer_;
+        const size_t rest = static_cast<size_t>(out - from);
+        std::memmove(buffer_, from, rest);
+        return buffer_ + rest;
+    }
+
+    // The last, short chunk.
+    void finish(json_char *out)
+    {
+        out = drain(out);
+        if (result_ == 0 && out != buffer_)
+            result_ = write_(context_, buffer_, static_cast<size_t>(out - buffer_));
+    }
+
+private:
+    json_char *const buffer_;
+    const size_t chunk_bytes_;
+    const json_write_fn write_;
+    void *const context_;
+    int result_ = 0;
+};
+
+// Out of line: GCC takes a block that realloc failed to move for a freed one.
+[[gnu::noinline]] json_char *reallocated(json_char *block, size_t size)
+{
+    return static_cast<json_char *>(std::realloc(block, size));
+}
+
+// A heap block that doubles whenever the text passes its limit. When it
+// cannot grow it keeps the block it has, which the walk then abandons.
+class GrowingOutlet {
+public:
+    static constexpr bool bounded = true;
+    static constexpr size_t first_size = 4096;
+
+    GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size) {}
+    ~GrowingOutlet() { std::free(block_); }
+    GrowingOutlet(const GrowingOutlet &) = delete;
+    GrowingOutlet &operator=(const GrowingOutlet &) = delete;
+
+    bool failed() const { return failed_; }
+    json_char *start() const { return block_; }
+    json_char *limit() const { return block_ + size_ - piece_room; }
+
+    json_char *drain(json_char *out)
+    {
+        const size_t used = static_cast<size_t>(out - block_);
+        const size_t doubled = 2 * size_;
+        json_char *const grown = doubled > size_ ? reallocated(block_, doubled) : nullptr;
+        if (grown == nullptr) {
+            failed_ = true;
+            return block_;
+        }
+        block_ = grown;
+        size_ = doubled;
+        return block_ + used;
+    }
+
+    // Hands the block over, cut down to the text and its NUL when that
+    // frees much; a failed cut leaves the larger block, which is as good.
+    json_char *release(json_char *end)
+    {
+        const size_t used = static_cast<size_t>(end - block_);
+        json_char *text = block_;
+        if (size_ - used > first_size) {
+            json_char *const fitted = reallocated(block_, used);
+            if (fitted != nullptr)
+                text = fitted;
+        }
+        block_ = nullptr;
+        return text;
+    }
+
+private:
+    json_char *block_;
+    size_t size_;
+    bool failed_ = block_ == nullptr;
+};
+
+// Puts the text down through the outlet.
+template <class Outlet>
 class TextWriter {
 public:
-    TextWriter(json_char *buffer, const Spacing &spacing) : out_(buffer), spacing_(spacing) {}
+    TextWriter(Outlet &outlet, const Spacing &spacing)
+        : out_(outlet.start()), limit_(outlet.limit()), outlet_(outlet), spacing_(spacing)
+    {
+    }
+
+    bool failed() const { return outlet_.failed(); }
 
     void open(bool is_object, uint32_t)
     {
+        make_room();
         *out_++ = is_object ? '{' : '[';
         if (spacing_.bracket_space)
             *out_++ = ' ';
@@ -599,6 +411,7 @@ public:
 
     void separator()
     {
+        make_room();
         *out_++ = ',';
         if (spacing_.comma_space)
             *out_++ = ' ';
@@ -608,6 +421,7 @@ public:
 
     void close(bool is_object)
     {
+        make_room();
         if (spacing_.indented) {
             indent_ -= spacing_.indent_width;
             line_break();
@@ -619,8 +433,9 @@ public:
 
     void member_prefix(const json_object_entry &member)
     {
+        make_room();
         *out_++ = '"';
-        out_ += write_escaped(out_, member.name_length, member.name);
+        put_escaped(member.name_length, member.name);
         out_[0] = '"';
         out_[1] = ':';
         out_ += 2;
@@ -630,6 +445,7 @@ public:
 
     [[gnu::always_inline]] void scalar(const json_value &value)
     {
+        make_room();
         switch (value.type) {
         case json_object:
             put("{}", 2);
@@ -639,7 +455,7 @@ public:
             break;
         case json_string:
             *out_++ = '"';
-            out_ += write_escaped(out_, value.u.string.length, value.u.string.ptr);
+            put_escaped(value.u.string.length, value.u.string.ptr);
             *out_++ = '"';
             break;
         case json_integer:
@@ -662,13 +478,51 @@ public:
         }
     }
 
-    void finish() { *out_ = '\0'; }
+    // The end of the text, where its NUL goes; room for the NUL is made.
+    json_char *end()
+    {
+        make_room();
+        return out_;
+    }
 
 private:
+    void make_room()
+    {
+        if (Outlet::bounded && out_ > limit_)
+            refill();
+    }
+
+    [[gnu::noinline]] void refill()
+    {
+        out_ = outlet_.drain(out_);
+        limit_ = outlet_.limit();
+    }
+
     void put(const char *text, size_t length)
     {
         std::memcpy(out_, text, length);
         out_ += length;
+    }
+
+    // The escaped bytes whole when they surely fit in the room left, else
+    // in parts that do; the quotes, colon and space around them fit too.
+    [[gnu::always_inline]] void put_escaped(size_t length, const json_char *bytes)
+    {
+        if (!Outlet::bounded || length <= longest_part) {
+            out_ += write_escaped(out_, length, bytes);
+            return;
+        }
+        put_long_escaped(length, bytes);
+    }
+
+    [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
+    {
+        const size_t part = longest_part;
+        for (; length > part && !failed(); length -= part, bytes += part) {
+            out_ += write_escaped(out_, part, bytes);
+            make_room();
+        }
+        out_ += write_escaped(out_, length, bytes);
     }
 
     void line_break()
@@ -676,14 +530,18 @@ private:
         if (spacing_.crlf)
             *out_++ = '\r';
         *out_++ = '\n';
-        put_indentation();
+        size_t count = indent_;
+        for (; Outlet::bounded && count > longest_part; count -= longest_part) {
+            put_indentation(longest_part);
+            make_room();
+        }
+        put_indentation(count);
     }
 
     // Whole words of the indent character, the last one ending where the
     // run ends; a short run by halves or bytes that overlap likewise.
-    void put_indentation()
+    void put_indentation(size_t count)
     {
-        const size_t count = indent_;
         json_char *const out = out_;
         out_ += count;
         if (count >= word_bytes) {
@@ -701,6 +559,8 @@ private:
     }
 
     json_char *out_;
+    json_char *limit_;
+    Outlet &outlet_;
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
     size_t indent_ = 0; // indent characters of the current line
@@ -722,12 +582,49 @@ size_t json_measure(json_value *value)
 
 void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format)
 {
-    TextWriter writer(buffer, spacing_for(format));
+    MeasuredBuffer outlet(buffer);
+    TextWriter<MeasuredBuffer> writer(outlet, spacing_for(format));
     walk(value, writer);
-    writer.finish();
+    *writer.end() = '\0';
 }
 
 void json_serialize(json_char *buffer, json_value *value)
 {
     json_serialize_ex(buffer, value, default_format);
+}
+
+int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write, void *context,
+                        size_t chunk_bytes)
+{
+    json_char buffer[json_write_chunk + piece_room];
+    ChunkOutlet outlet(buffer, chunk_bytes, write, context);
+    TextWriter<ChunkOutlet> writer(outlet, spacing_for(format));
+    walk(value, writer);
+    if (!outlet.failed())
+        outlet.finish(writer.end());
+    return outlet.result();
+}
+
+int json_serialize_to(json_value *value, json_text_format format, json_write_fn write, void *context)
+{
+    return serialize_in_chunks(value, format, write, context, json_write_chunk);
+}
+
+json_char *json_serialize_alloc(json_value *value, json_text_format format, size_t *length)
+{
+    GrowingOutlet outlet;
+    if (outlet.failed())
+        return nullptr;
+    TextWriter<GrowingOutlet> writer(outlet, spacing_for(format));
+    walk(value, writer);
+    if (outlet.failed())
+        return nullptr;
+    json_char *const end = writer.end();
+    if (outlet.failed())
+        return nullptr;
+    *end = '\0';
+    const size_t text_length = static_cast<size_t>(end - outlet.start());
+    if (length != nullptr)
+        *length = text_length;
+    return outlet.release(end + 1);
 }

@@ -6,6 +6,7 @@
 #include "JsonData.h"
 
 #include "qvlog.h"
+#include "vandrel-version.h"
 
 #include <charconv>
 #include <climits>
@@ -329,7 +330,7 @@ namespace {
 
 void logVersionBanner()
 {
-    qv_log_info("Init %s, Version %s, Build at %s %s\n", "vandrel", "1.0.0.1", __DATE__, __TIME__);
+    qv_log_info("Init %s, Version %s, Build at %s %s\n", "vandrel", VANDREL_VERSION, __DATE__, __TIME__);
 }
 
 } // namespace

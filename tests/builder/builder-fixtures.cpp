@@ -2,14 +2,6 @@
 
 namespace builder_test {
 
-json_value *parse_with_extension(const std::string &text)
-{
-    json_settings settings = {};
-    settings.value_extra = json_builder_extra;
-    char error[json_error_max];
-    return json_parse_ex(&settings, text.data(), text.size(), error);
-}
-
 static std::string quoted(const std::string &name)
 {
     std::string text = "\"";

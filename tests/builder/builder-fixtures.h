@@ -1,9 +1,10 @@
-// Small helpers shared by the builder tests: parsing with the builder
-// extension, building objects from name lists, and reading members back.
+// Small helpers shared by the builder tests: building objects from name
+// lists, and reading members back.
 #ifndef VANDREL_TEST_BUILDER_FIXTURES_H
 #define VANDREL_TEST_BUILDER_FIXTURES_H
 
 #include "json-builder.h"
+#include "trees.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +16,7 @@ inline json_build_node *node(json_value *value)
     return reinterpret_cast<json_build_node *>(value);
 }
 
-// A tree parsed the way callers who edit parsed trees parse it; null on a
-// parse error.
-json_value *parse_with_extension(const std::string &text);
+using test_support::parse_with_extension;
 
 // A JSON object text whose member i has name names[i] and the integer i.
 std::string object_text(const std::vector<std::string> &names);

@@ -2,10 +2,9 @@
 // are built and released on a thread whose stack is only 128 KiB.
 #include "builder-fixtures.h"
 #include "heap-hooks.h"
+#include "small-stack.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 namespace {
 
@@ -23,9 +22,8 @@ json_value *push_into(json_value *container, json_value *value)
 }
 
 // Alternates arrays and objects, each holding the next level.
-void *build_and_release(void *argument)
+void build_and_release(DeepRun &run)
 {
-    DeepRun *run = static_cast<DeepRun *>(argument);
     const long blocks_before = heap_live_blocks();
     json_value *root = json_array_new(1);
     json_value *level = root;
@@ -38,21 +36,14 @@ void *build_and_release(void *argument)
     if (built)
         built = push_into(level, json_string_new("leaf")) != nullptr;
     json_builder_free(root);
-    run->built = built;
-    run->blocks_left = heap_live_blocks() - blocks_before;
-    return nullptr;
+    run.built = built;
+    run.blocks_left = heap_live_blocks() - blocks_before;
 }
 
 TEST(BuilderDepth, MillionDeepTreeReleasedOnA128KiBStack)
 {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
     DeepRun run;
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attributes, build_and_release, &run), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(test_support::run_on_small_stack(128 * 1024, [&run] { build_and_release(run); }));
     EXPECT_TRUE(run.built);
     EXPECT_EQ(run.blocks_left, 0);
 }

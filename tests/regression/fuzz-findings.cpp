@@ -1,5 +1,5 @@
 // Each case is a reduced input on which a fuzz harness found a fault.
-#include "builder-fixtures.h"
+#include "trees.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using builder_test::parse_with_extension;
+using test_support::parse_with_extension;
 
 struct MergeCase {
     const char *name;

@@ -1,66 +1,15 @@
-// Neither pass allocates: every heap entry point of the C library is
-// replaced by a counting one for the whole process, the library included.
+// Neither pass allocates, nor does json_serialize_to; json_serialize_alloc
+// survives every allocation that fails. The heap hooks count and fail every
+// allocation call of the whole process, the library's included.
+#include "heap-hooks.h"
 #include "text-fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
-
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *block, size_t size);
-void *__libc_memalign(size_t alignment, size_t size);
-}
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-void note_allocation()
-{
-    if (counting.load())
-        allocations.fetch_add(1);
-}
-
-} // namespace
-
-extern "C" {
-void *malloc(size_t size)
-{
-    note_allocation();
-    return __libc_malloc(size);
-}
-void *calloc(size_t count, size_t size)
-{
-    note_allocation();
-    return __libc_calloc(count, size);
-}
-void *realloc(void *block, size_t size)
-{
-    note_allocation();
-    return __libc_realloc(block, size);
-}
-void *aligned_alloc(size_t alignment, size_t size)
-{
-    note_allocation();
-    return __libc_memalign(alignment, size);
-}
-void *memalign(size_t alignment, size_t size)
-{
-    note_allocation();
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void **block, size_t alignment, size_t size)
-{
-    note_allocation();
-    *block = __libc_memalign(alignment, size);
-    return *block != nullptr ? 0 : 12; // ENOMEM
-}
-}
 
 namespace {
 
@@ -75,6 +24,12 @@ json_value *every_kind_of_value()
                       {"empty", object_of({{"a", json_array_new(0)}, {"o", json_object_new(0)}})}});
 }
 
+int count_bytes(void *context, const json_char *, size_t length)
+{
+    *static_cast<size_t *>(context) += length;
+    return 0;
+}
+
 TEST(TextAllocation, NeitherPassAllocates)
 {
     Tree tree(every_kind_of_value());
@@ -87,28 +42,61 @@ TEST(TextAllocation, NeitherPassAllocates)
     };
     std::vector<char> buffer(4096);
     for (const json_text_format &format : formats) {
-        allocations = 0;
-        counting = true;
+        heap_hooks_arm(0);
         const size_t measure = json_measure_ex(tree.get(), format);
         json_serialize_ex(buffer.data(), tree.get(), format);
+        const size_t text_length = std::strlen(buffer.data());
         const size_t default_measure = json_measure(tree.get());
         json_serialize(buffer.data(), tree.get());
-        counting = false;
-        EXPECT_EQ(allocations.load(), 0) << "layout " << format.layout;
+        size_t streamed = 0;
+        EXPECT_EQ(json_serialize_to(tree.get(), format, count_bytes, &streamed), 0);
+        EXPECT_EQ(heap_hooks_disarm(), 0) << "layout " << format.layout;
+        EXPECT_EQ(streamed, text_length);
         EXPECT_LE(measure, buffer.size());
         EXPECT_LE(default_measure, buffer.size());
     }
 }
 
+// Fails each allocation call of json_serialize_alloc in turn: the first
+// block, every growth and the final fitting. A failure gives null with no
+// block left behind and the tree sound; a fitting that fails still gives the
+// text, in the larger block.
+TEST(TextAllocation, SerializeAllocSurvivesEachFailedAllocation)
+{
+    Tree tree(json_array_new(0));
+    for (int i = 0; i < 3000; ++i)
+        json_array_push(tree.get(), every_kind_of_value());
+    const json_text_format format = format_of(json_layout_indented, 0, 2);
+    const std::string text = measure_and_write(tree.get(), format).text;
+    long failures = 0;
+    for (long fail_at = 1;; ++fail_at) {
+        const long live_before = heap_live_blocks();
+        size_t length = 0;
+        heap_hooks_arm(fail_at);
+        json_char *written = json_serialize_alloc(tree.get(), format, &length);
+        const long calls = heap_hooks_disarm();
+        ASSERT_EQ(test_support::builder_tree_fault(tree.get()), "") << "failing call " << fail_at;
+        if (written == nullptr) {
+            EXPECT_EQ(heap_live_blocks(), live_before) << "failing call " << fail_at;
+            ++failures;
+            continue;
+        }
+        EXPECT_EQ(std::string(written, length), text) << "failing call " << fail_at;
+        std::free(written);
+        if (calls < fail_at)
+            break;
+    }
+    EXPECT_GE(failures, 5) << "the text should need several growths";
+}
+
 // The counter itself works, so a zero above means something.
 TEST(TextAllocation, CounterSeesTheBuilderAllocate)
 {
-    allocations = 0;
-    counting = true;
+    heap_hooks_arm(0);
     json_value *value = json_integer_new(1);
-    counting = false;
+    const long calls = heap_hooks_disarm();
     json_builder_free(value);
-    EXPECT_EQ(allocations.load(), 1);
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace

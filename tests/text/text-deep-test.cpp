@@ -1,10 +1,9 @@
 // Trees far deeper and wider than any stack could follow by recursion,
 // measured and written on a thread with a small stack.
+#include "small-stack.h"
 #include "text-fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <climits>
 #include <cstdint>
@@ -17,19 +16,9 @@ const size_t deep_levels = 1000000;
 const size_t wide_members = 1000000;
 
 // Recursion one frame per level would need hundreds of megabytes here.
-void run_on_small_stack(std::function<void()> job)
+void run_on_small_stack(const std::function<void()> &job)
 {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
-    pthread_t thread;
-    const auto run = [](void *argument) -> void * {
-        (*static_cast<std::function<void()> *>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(test_support::run_on_small_stack(128 * 1024, job));
 }
 
 // levels nested arrays around the integer 7.

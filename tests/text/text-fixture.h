@@ -1,19 +1,33 @@
 // Small trees and the measure-then-write round that every text test makes.
+// These tests are built with their own copy of the text unit, so that the
+// one-pass writers can be held to json_serialize_ex's text in chunks of any
+// size.
 #ifndef VANDREL_TEXT_FIXTURE_H
 #define VANDREL_TEXT_FIXTURE_H
 
 #include "json-builder.h"
+#include "json-text.h"
+#include "text-oracle.h"
+#include "trees.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <gtest/gtest.h>
+
 #include <initializer_list>
-#include <memory>
 #include <string>
 
-struct TreeRelease {
-    void operator()(json_value *value) const { json_builder_free(value); }
-};
-using Tree = std::unique_ptr<json_value, TreeRelease>;
+using test_support::Tree;
+using test_support::Written;
+
+// json_serialize_ex's text and measure, once json_serialize_alloc and
+// json_serialize_to (in chunks of 1, 7 and json_write_chunk bytes) have
+// given the same text.
+inline Written measure_and_write(json_value *value, json_text_format format)
+{
+    const Written written = test_support::measure_and_write(value, format);
+    EXPECT_EQ(test_support::one_pass_fault(value, format, written.text, serialize_in_chunks), "")
+        << "layout " << format.layout << " bits " << format.format_bits << " width " << format.indent_width;
+    return written;
+}
 
 inline json_value *array_of(std::initializer_list<json_value *> elements)
 {
@@ -44,23 +58,6 @@ inline json_value *string_of(const std::string &bytes)
 inline json_text_format format_of(int layout, int bits, int width)
 {
     return json_text_format{layout, bits, width};
-}
-
-struct Written {
-    size_t measure;
-    std::string text; // up to the first NUL
-};
-
-// Writes into a heap block of exactly the measured size, so that the
-// sanitizer sees any byte written past the measure.
-inline Written measure_and_write(json_value *value, json_text_format format)
-{
-    const size_t measure = json_measure_ex(value, format);
-    char *buffer = static_cast<char *>(std::malloc(measure));
-    json_serialize_ex(buffer, value, format);
-    Written written{measure, std::string(buffer)};
-    std::free(buffer);
-    return written;
 }
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -242,7 +243,7 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
                     Tree tree(object_of({{bytes, string_of(bytes)}}));
                     const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
                     const std::string expected = "{\"" + escaped(bytes) + "\":\"" + escaped(bytes) + "\"}";
-                    ASSERT_EQ(written.text, expected.substr(0, expected.find('\0')))
+                    ASSERT_EQ(written.text, expected)
                         << "byte " << byte << " at " << place << " and " << second << " of " << length;
                     ASSERT_EQ(written.measure, expected.size() + 1)
                         << "byte " << byte << " at " << place << " and " << second << " of " << length;

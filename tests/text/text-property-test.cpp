@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <json.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -135,89 +132,6 @@ bool text_holds_point_comma_or_e(const std::string &text)
     return text.find_first_of(".,e") != std::string::npos;
 }
 
-// Doubles whose text already holds a point, comma or exponent: the measure
-// counts 2 bytes for them that are not written.
-size_t doubles_with_point(const json_value *value)
-{
-    switch (value->type) {
-    case json_double:
-        return text_holds_point_comma_or_e(printed_g(value->u.dbl)) ? 1 : 0;
-    case json_array: {
-        size_t count = 0;
-        for (unsigned i = 0; i < value->u.array.length; ++i)
-            count += doubles_with_point(value->u.array.values[i]);
-        return count;
-    }
-    case json_object: {
-        size_t count = 0;
-        for (unsigned i = 0; i < value->u.object.length; ++i)
-            count += doubles_with_point(value->u.object.values[i].value);
-        return count;
-    }
-    default:
-        return 0;
-    }
-}
-
-bool all_walk_indexes_zero(json_value *value)
-{
-    if (value->type != json_array && value->type != json_object)
-        return true;
-    if (reinterpret_cast<json_build_node *>(value)->walk_index != 0)
-        return false;
-    for (unsigned i = 0; i < value->u.array.length; ++i) {
-        json_value *child = value->type == json_array ? value->u.array.values[i] : value->u.object.values[i].value;
-        if (!all_walk_indexes_zero(child))
-            return false;
-    }
-    return true;
-}
-
-// Types, values and member order; doubles by their "%g" text, booleans by truth.
-::testing::AssertionResult same_tree(const json_value *built, const json_value *parsed)
-{
-    if (built->type != parsed->type)
-        return ::testing::AssertionFailure() << "type " << built->type << " read back as " << parsed->type;
-    const auto differs = [&](const char *what) { return ::testing::AssertionFailure() << what << " differs"; };
-    switch (built->type) {
-    case json_integer:
-        return built->u.integer == parsed->u.integer ? ::testing::AssertionSuccess() : differs("integer");
-    case json_double:
-        return printed_g(built->u.dbl) == printed_g(parsed->u.dbl) ? ::testing::AssertionSuccess() : differs("double");
-    case json_boolean:
-        return (built->u.boolean != 0) == (parsed->u.boolean != 0) ? ::testing::AssertionSuccess() : differs("boolean");
-    case json_string:
-        return std::string(built->u.string.ptr, built->u.string.length) ==
-                       std::string(parsed->u.string.ptr, parsed->u.string.length)
-                   ? ::testing::AssertionSuccess()
-                   : differs("string");
-    case json_array:
-        if (built->u.array.length != parsed->u.array.length)
-            return differs("array length");
-        for (unsigned i = 0; i < built->u.array.length; ++i) {
-            ::testing::AssertionResult child = same_tree(built->u.array.values[i], parsed->u.array.values[i]);
-            if (!child)
-                return child;
-        }
-        return ::testing::AssertionSuccess();
-    case json_object:
-        if (built->u.object.length != parsed->u.object.length)
-            return differs("object length");
-        for (unsigned i = 0; i < built->u.object.length; ++i) {
-            const json_object_entry &a = built->u.object.values[i];
-            const json_object_entry &b = parsed->u.object.values[i];
-            if (std::string(a.name, a.name_length) != std::string(b.name, b.name_length))
-                return differs("member name");
-            ::testing::AssertionResult child = same_tree(a.value, b.value);
-            if (!child)
-                return child;
-        }
-        return ::testing::AssertionSuccess();
-    default:
-        return ::testing::AssertionSuccess();
-    }
-}
-
 std::string describe(json_text_format format)
 {
     return "layout " + std::to_string(format.layout) + " bits " + std::to_string(format.format_bits) +
@@ -227,24 +141,10 @@ std::string describe(json_text_format format)
 void check_tree_in_format(json_value *tree, json_text_format format)
 {
     SCOPED_TRACE(describe(format));
-    const Written written = measure_and_write(tree, format);
-    const size_t line_breaks = static_cast<size_t>(std::count(written.text.begin(), written.text.end(), '\n'));
-    const bool indented = format.layout == json_layout_indented;
-    const size_t width = indented ? static_cast<size_t>(format.indent_width) : 0;
-    EXPECT_EQ(written.measure, written.text.size() + 1 + 2 * doubles_with_point(tree) + width * line_breaks);
-    if (!indented) {
-        EXPECT_EQ(line_breaks, 0u);
-    }
-
-    json_value *parsed = json_parse(written.text.data(), written.text.size());
-    ASSERT_NE(parsed, nullptr) << written.text;
-    EXPECT_TRUE(same_tree(tree, parsed)) << written.text;
-    json_value_free(parsed);
-
-    EXPECT_TRUE(all_walk_indexes_zero(tree));
-    const Written again = measure_and_write(tree, format);
-    EXPECT_EQ(again.measure, written.measure);
-    EXPECT_EQ(again.text, written.text);
+    Written written;
+    EXPECT_EQ(test_support::text_fault(tree, format, written, serialize_in_chunks), "") << written.text;
+    ASSERT_TRUE(test_support::text_parses_back(tree));
+    EXPECT_EQ(test_support::read_back_fault(tree, written.text), "") << written.text;
 }
 
 class TextProperties : public ::testing::TestWithParam<uint32_t> {};

@@ -1,10 +1,10 @@
 /* Documents far deeper than a small stack could hold in recursion. */
 #include "JsonData.h"
+#include "heap-hooks.h"
 #include "log-capture.h"
+#include "small-stack.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <functional>
 #include <string>
@@ -19,19 +19,9 @@ constexpr size_t smallStack = 64 * 1024;
 constexpr int depth = 100000;
 
 /* Runs `job` to its end on a thread with a small stack. */
-void runOnSmallStack(std::function<void()> job)
+void runOnSmallStack(const std::function<void()> &job)
 {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, smallStack), 0);
-    pthread_t thread;
-    auto start = [](void *argument) -> void * {
-        (*static_cast<std::function<void()> *>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, start, &job), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(test_support::run_on_small_stack(smallStack, job));
 }
 
 /* `opening` repeated `depth` times around an innermost {"leaf":1}. */
@@ -105,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DeepDocument, testing::ValuesIn(deepCases),
 TEST(DeepRecordTree, BuiltByHandIsReleasedOnASmallStack)
 {
     // A tree that no parser made: a chain of records and lists built by the adds.
+    const long blocksBefore = heap_live_blocks();
     auto *root = new JsonData;
     JsonData *tip = root;
     for (int i = 0; i < depth; ++i) {
@@ -115,7 +106,15 @@ TEST(DeepRecordTree, BuiltByHandIsReleasedOnASmallStack)
             tip->AddArray("l", new std::vector<JsonData *>{next, new JsonData});
         tip = next;
     }
-    runOnSmallStack([root] { delete root; });
+    const long blocksOfTree = heap_live_blocks() - blocksBefore;
+    long blocksReleased = 0;
+    runOnSmallStack([root, &blocksReleased] {
+        const long blocksWithTree = heap_live_blocks();
+        delete root;
+        blocksReleased = blocksWithTree - heap_live_blocks();
+    });
+    EXPECT_GT(blocksOfTree, 2 * depth);
+    EXPECT_EQ(blocksReleased, blocksOfTree);
 }
 
 } // namespace

@@ -25,13 +25,15 @@ using Tree = std::unique_ptr<json_value, TreeRelease>;
 /* How messages name an input: "-" is standard input. */
 std::string display_name(const std::string &input);
 
-/* The whole file, or standard input for "-". */
-std::string read_input(const std::string &input);
+/* The whole file, or standard input for "-"; refused when longer than
+ * max_size bytes. */
+std::string read_input(const std::string &input, size_t max_size);
 
-/* Parses bytes; a refusal carries the parser's own "line:column: reason". */
-Tree parse_document(const std::string &name, const std::string &bytes);
+/* Parses bytes that must be RFC 8259 JSON; a refusal says
+ * "NAME: LINE:COLUMN: reason". Numbers keep the exact values of their text. */
+Tree parse_document(const std::string &name, std::string bytes);
 
-Tree load_document(const std::string &input);
+Tree load_document(const std::string &input, size_t max_size);
 
 /* Throws "NAME: WHAT needs an object at the root" unless it has one. */
 void require_object_root(const json_value &root, const std::string &name, const char *what);

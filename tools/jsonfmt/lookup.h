@@ -1,19 +1,20 @@
-/* --get: one member of a document, looked up through JsonData. */
+/* --get: one member of a parsed document. */
 #ifndef JSONFMT_LOOKUP_H
 #define JSONFMT_LOOKUP_H
 
-#include "JsonData.h"
 #include "json-builder.h"
 
 #include <string>
 
 namespace jsonfmt {
 
-/* The text to print for path (NAME[.NAME...]): a text or an integer on a
- * line, a text list one per line, a record or record list as JSON in
- * format. Throws Failure naming name on a miss. */
-std::string look_up(JsonData &root, const std::string &path, const std::string &name,
-                    json_text_format format);
+/* The value at path (NAME[.NAME...]) under root, each name the first member
+ * of that name in an object; null when there is none. */
+json_value *find_member(json_value *root, const std::string &path);
+
+/* A text or a list of texts printed as lines of their bytes, as a shell
+ * script wants them; empty for every other value, which is printed as JSON. */
+std::string text_lines(const json_value &value);
 
 } // namespace jsonfmt
 

@@ -3,13 +3,16 @@
 #include "lookup.h"
 #include "options.h"
 #include "output.h"
+#include "sort_keys.h"
+#include "temporary.h"
 #include "writable.h"
 
-#include "JsonData.h"
 #include "json-builder.h"
+#include "vandrel-version.h"
 
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 
 namespace jsonfmt {
 
@@ -21,39 +24,65 @@ void report(const std::string &message)
 }
 
 /* Moves the members of other's root object to the end of root. */
-void merge_into(json_value &root, const std::string &other_input)
+void merge_into(json_value &root, const std::string &other_input, size_t max_size)
 {
-    Tree other = load_document(other_input);
+    Tree other = load_document(other_input, max_size);
     require_object_root(*other, display_name(other_input), "--merge");
     if (!json_object_merge(&root, other.get()))
         throw std::bad_alloc();
     other.release(); /* its record is gone, its members are root's now */
 }
 
+LostDigits lost_digits(const Options &options)
+{
+    return options.lossy ? LostDigits::warn : LostDigits::refuse;
+}
+
+/* The JSON text of value, once the writer is known to put it down. */
+std::string json_text(json_value *value, const std::string &name, const Options &options)
+{
+    /* Without --six-digits the default warns, until the library can write
+     * exact doubles. */
+    LostDigits policy = options.six_digits ? lost_digits(options) : LostDigits::warn;
+    std::string warning = check_writable(value, name, options.format, policy);
+    if (!warning.empty())
+        report(warning);
+    return format_text(value, options.format);
+}
+
 std::string edited_text(const std::string &input, const Options &options, json_value *proto)
 {
-    Tree tree = load_document(input);
+    Tree tree = load_document(input, options.max_size);
     if (proto || !options.merges.empty())
         require_object_root(*tree, display_name(input),
                             options.merges.empty() ? "--sort-by" : "--merge");
     for (const std::string &other : options.merges)
-        merge_into(*tree, other);
+        merge_into(*tree, other, options.max_size);
+    if (options.sort_keys)
+        sort_keys(tree.get());
     if (proto)
         json_object_sort(tree.get(), proto);
-    std::string warning = check_writable(tree.get(), display_name(input));
-    if (!warning.empty())
-        report(warning);
-    return format_text(tree.get(), options.format);
+    return json_text(tree.get(), display_name(input), options);
 }
 
 void deliver(const std::string &input, const std::string &text, const Options &options)
 {
+    std::string warning;
     if (options.in_place)
-        replace_file(input, text);
-    else if (!options.output.empty() && options.output != "-")
-        replace_file(options.output, text);
+        warning = write_file(input, text);
+    else if (options.output_given && options.output != "-")
+        warning = write_file(options.output, text);
     else
         write_standard_output(text);
+    if (!warning.empty())
+        report(warning);
+}
+
+/* Rewriting a device or a FIFO would replace it with a regular file. */
+void require_regular_file(const std::string &input)
+{
+    if (!is_regular_file(input))
+        throw Failure(input + ": -i rewrites only regular files");
 }
 
 /* Runs one step for one input; false after reporting its failure. */
@@ -65,7 +94,11 @@ bool attempt(const std::string &input, Step step)
         return true;
     } catch (const Failure &failure) {
         report(failure.what());
+    } catch (const OutputTooLarge &too_large) {
+        report(display_name(input) + ": " + too_large.what());
     } catch (const std::bad_alloc &) {
+        report(display_name(input) + ": out of memory");
+    } catch (const std::length_error &) {
         report(display_name(input) + ": out of memory");
     }
     return false;
@@ -74,15 +107,19 @@ bool attempt(const std::string &input, Step step)
 int format_inputs(const Options &options)
 {
     Tree proto;
-    if (!options.sort_by.empty() && !attempt(options.sort_by, [&] {
-            proto = load_document(options.sort_by);
+    if (options.sort_by_given && !attempt(options.sort_by, [&] {
+            proto = load_document(options.sort_by, options.max_size);
             require_object_root(*proto, display_name(options.sort_by), "--sort-by");
         }))
         return 1;
     int status = 0;
     /* Each input stands alone: one that fails leaves the others' output. */
     for (const std::string &input : options.inputs) {
-        if (!attempt(input, [&] { deliver(input, edited_text(input, options, proto.get()), options); }))
+        if (!attempt(input, [&] {
+                if (options.in_place)
+                    require_regular_file(input);
+                deliver(input, edited_text(input, options, proto.get()), options);
+            }))
             status = 1;
     }
     return status;
@@ -92,22 +129,39 @@ int print_member(const Options &options)
 {
     const std::string &input = options.inputs.front();
     bool found = attempt(input, [&] {
-        Tree tree = load_document(input);
-        require_object_root(*tree, display_name(input), "--get");
-        JsonData root;
-        root.Parse(tree.get());
-        tree.reset();
-        std::string text = look_up(root, options.get_path, display_name(input), options.format);
+        std::string name = display_name(input);
+        Tree tree = load_document(input, options.max_size);
+        require_object_root(*tree, name, "--get");
+        if (options.sort_keys)
+            sort_keys(tree.get());
+        json_value *member = find_member(tree.get(), options.get_path);
+        if (!member)
+            throw Failure(name + ": no member '" + options.get_path + "'");
+        std::string text = text_lines(*member);
+        if (text.empty())
+            text = json_text(member, name, options);
         deliver(input, text, options);
     });
     return found ? 0 : 1;
 }
 
+/* Help and version fail too when their text cannot be written. */
+int print_text(const std::string &text)
+{
+    try {
+        write_standard_output(text);
+        return 0;
+    } catch (const Failure &failure) {
+        report(failure.what());
+        return 1;
+    }
+}
+
 int run(const Options &options)
 {
     switch (options.action) {
-    case Action::help: std::fputs(help_text(), stdout); return 0;
-    case Action::version: std::printf("jsonfmt (vandrel) %s\n", VANDREL_VERSION); return 0;
+    case Action::help: return print_text(help_text());
+    case Action::version: return print_text(std::string("jsonfmt (vandrel) ") + VANDREL_VERSION + "\n");
     case Action::format: break;
     }
     return options.get_path.empty() ? format_inputs(options) : print_member(options);
@@ -126,5 +180,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "jsonfmt: %s\n%s", error.what(), jsonfmt::usage_line());
         return 2;
     }
+    jsonfmt::remove_temporary_on_signals();
     return jsonfmt::run(options);
 }

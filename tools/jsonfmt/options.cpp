@@ -3,7 +3,9 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace jsonfmt {
 
@@ -17,13 +19,15 @@ enum LongOnly {
     opt_tabs,
     opt_crlf,
     opt_one_line,
-    opt_compact,
     opt_tight_brackets,
     opt_tight_commas,
     opt_tight_colons,
     opt_sort_by,
     opt_merge,
     opt_get,
+    opt_six_digits,
+    opt_lossy,
+    opt_max_size,
     opt_version
 };
 
@@ -35,15 +39,24 @@ const struct option long_options[] = {
     {"tabs", no_argument, nullptr, opt_tabs},
     {"crlf", no_argument, nullptr, opt_crlf},
     {"one-line", no_argument, nullptr, opt_one_line},
-    {"compact", no_argument, nullptr, opt_compact},
+    {"compact", no_argument, nullptr, 'c'},
     {"tight-brackets", no_argument, nullptr, opt_tight_brackets},
     {"tight-commas", no_argument, nullptr, opt_tight_commas},
     {"tight-colons", no_argument, nullptr, opt_tight_colons},
     {"sort-by", required_argument, nullptr, opt_sort_by},
     {"merge", required_argument, nullptr, opt_merge},
     {"get", required_argument, nullptr, opt_get},
+    {"sort-keys", no_argument, nullptr, 'S'},
+    {"six-digits", no_argument, nullptr, opt_six_digits},
+    {"lossy", no_argument, nullptr, opt_lossy},
+    {"max-size", required_argument, nullptr, opt_max_size},
     {"version", no_argument, nullptr, opt_version},
     {nullptr, 0, nullptr, 0}};
+
+bool is_digit_text_start(const char *text)
+{
+    return *text >= '0' && *text <= '9';
+}
 
 int parse_indent_width(const char *text)
 {
@@ -56,11 +69,37 @@ int parse_indent_width(const char *text)
     return static_cast<int>(width);
 }
 
+/* Sizes stay within what a text in memory can count. */
+const unsigned long long max_size_limit = SIZE_MAX / 2;
+
+size_t parse_max_size(const char *text)
+{
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long size = std::strtoull(text, &end, 10);
+    unsigned long long unit = 1;
+    if (*end && std::strchr("KMG", *end) && end[1] == '\0') {
+        unit = *end == 'K' ? 1ULL << 10 : *end == 'M' ? 1ULL << 20 : 1ULL << 30;
+        ++end;
+    }
+    if (!is_digit_text_start(text) || *end != '\0' || errno != 0 || size > max_size_limit / unit)
+        throw UsageError("--max-size needs a number of bytes with an optional K, M or G, at most " +
+                         std::to_string(max_size_limit) + ", not '" + text + "'");
+    return static_cast<size_t>(size * unit);
+}
+
+/* A long option is named as given, up to any '=': getopt reports only the
+ * code of a known one given an argument it does not take. */
 std::string unknown_option_message(int code, char **argv)
 {
-    if (code != 0)
-        return std::string("unknown option '-") + static_cast<char>(code) + "'";
-    return std::string("unknown option '") + argv[optind - 1] + "'";
+    std::string given = argv[optind - 1];
+    if (given.compare(0, 2, "--") == 0) {
+        size_t equals = given.find('=');
+        if (code != 0 && equals != std::string::npos)
+            return "option '" + given.substr(0, equals) + "' takes no argument";
+        return "unknown option '" + given + "'";
+    }
+    return std::string("unknown option '-") + static_cast<char>(code) + "'";
 }
 
 std::string missing_argument_message(char **argv)
@@ -92,17 +131,35 @@ bool reads_stdin_twice(const std::vector<std::string> &inputs)
     return stdin_count > 1;
 }
 
+/* An empty name would slip past the checks below as standard output. */
+void check_file_names(const Options &options)
+{
+    if (options.output_given && options.output.empty())
+        throw UsageError("-o needs a file name, not ''");
+    if (options.sort_by_given && options.sort_by.empty())
+        throw UsageError("--sort-by needs a file name, not ''");
+    for (const std::string &other : options.merges)
+        if (other.empty())
+            throw UsageError("--merge needs a file name, not ''");
+    for (const std::string &input : options.inputs)
+        if (input.empty())
+            throw UsageError("an input file name cannot be empty");
+}
+
 /* The combinations that would lose data or make no sense. */
 void check_combination(const Options &options)
 {
-    if (options.in_place && !options.output.empty())
+    check_file_names(options);
+    if (options.lossy && !options.six_digits)
+        throw UsageError("--lossy goes only with --six-digits");
+    if (options.in_place && options.output_given)
         throw UsageError("-i and -o cannot be used together");
     if (options.in_place) {
         for (const std::string &input : options.inputs)
             if (input == "-")
                 throw UsageError("-i needs files to rewrite, not standard input");
     }
-    if (!options.output.empty() && options.inputs.size() > 1)
+    if (options.output_given && options.inputs.size() > 1)
         throw UsageError("-o takes exactly one input");
     if (reads_stdin_twice(options.inputs))
         throw UsageError("standard input can be read only once");
@@ -110,7 +167,7 @@ void check_combination(const Options &options)
         return;
     if (options.in_place)
         throw UsageError("--get cannot be used with -i");
-    if (!options.sort_by.empty() || !options.merges.empty())
+    if (options.sort_by_given || !options.merges.empty())
         throw UsageError("--get cannot be used with --sort-by or --merge");
     if (options.inputs.size() > 1)
         throw UsageError("--get takes exactly one input");
@@ -131,11 +188,14 @@ Options parse_options(int argc, char **argv)
     opterr = 0;
     optind = 1;
     for (;;) {
-        int code = getopt_long(argc, argv, ":o:ih", long_options, nullptr);
+        int code = getopt_long(argc, argv, ":o:ihcS", long_options, nullptr);
         if (code == -1)
             break;
         switch (code) {
-        case 'o': options.output = optarg; break;
+        case 'o':
+            options.output = optarg;
+            options.output_given = true;
+            break;
         case 'i': options.in_place = true; break;
         case 'h': options.action = Action::help; return options;
         case opt_version: options.action = Action::version; return options;
@@ -147,11 +207,18 @@ Options parse_options(int argc, char **argv)
         case opt_tabs: set_bit(options, json_fmt_tab_indent); break;
         case opt_crlf: set_bit(options, json_fmt_crlf_breaks); break;
         case opt_one_line: options.format.layout = json_layout_one_line; break;
-        case opt_compact: options.format.layout = json_layout_compact; break;
+        case 'c': options.format.layout = json_layout_compact; break;
+        case 'S': options.sort_keys = true; break;
+        case opt_six_digits: options.six_digits = true; break;
+        case opt_lossy: options.lossy = true; break;
+        case opt_max_size: options.max_size = parse_max_size(optarg); break;
         case opt_tight_brackets: set_bit(options, json_fmt_tight_brackets); break;
         case opt_tight_commas: set_bit(options, json_fmt_tight_commas); break;
         case opt_tight_colons: set_bit(options, json_fmt_tight_colons); break;
-        case opt_sort_by: options.sort_by = optarg; break;
+        case opt_sort_by:
+            options.sort_by = optarg;
+            options.sort_by_given = true;
+            break;
         case opt_merge: options.merges.push_back(optarg); break;
         case opt_get:
             options.get_path = optarg;
@@ -169,6 +236,8 @@ Options parse_options(int argc, char **argv)
         options.inputs.push_back(argv[i]);
     if (options.inputs.empty())
         options.inputs.push_back("-");
+    if (!options.six_digits)
+        options.format.format_bits |= exact_doubles_bit | valid_json_bit;
     check_combination(options);
     return options;
 }
@@ -189,15 +258,24 @@ const char *help_text()
            "  --tabs              indent with tabs (one per level unless --indent N)\n"
            "  --crlf              indented layout: CR LF line breaks\n"
            "  --one-line          everything on one line, with spaces\n"
-           "  --compact           everything on one line, no optional spaces\n"
+           "  -c, --compact       everything on one line, no optional spaces\n"
            "  --tight-brackets    one-line: no space inside brackets\n"
            "  --tight-commas      one-line: no space after commas\n"
            "  --tight-colons      no space after member colons\n"
            "\n"
+           "Numbers and text (default: every value written back exactly, as JSON):\n"
+           "  --six-digits        the library's default text: doubles with 6 digits (\"%g\");\n"
+           "                      a double that loses digits is an error\n"
+           "  --lossy             with --six-digits: lost digits only warn\n"
+           "\n"
            "Editing:\n"
+           "  -S, --sort-keys     order every object's members by name\n"
            "  --sort-by PROTO     order the root object's members after PROTO's root object\n"
            "  --merge OTHER       append OTHER's root object members (repeatable)\n"
-           "  --get NAME[.NAME...]  print one member, looked up through JsonData\n"
+           "  --get NAME[.NAME...]  print one member\n"
+           "\n"
+           "Input:\n"
+           "  --max-size N[KMG]   refuse files larger than N bytes (default 2G)\n"
            "\n"
            "Output:\n"
            "  -o, --output OUT    write to OUT (replaced whole, only on success)\n"

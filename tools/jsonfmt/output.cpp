@@ -1,7 +1,9 @@
 #include "output.h"
 
 #include "document.h"
+#include "temporary.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,18 +32,58 @@ size_t text_length(const std::vector<char> &buffer)
     return end > 0 ? end - 1 : 0;
 }
 
+/* A text beyond this could only be held by swapping, if at all; asking for
+ * it would fail or bring the machine to a crawl. */
+size_t physical_memory()
+{
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0)
+        return SIZE_MAX;
+    unsigned long long bytes = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
+    return bytes < SIZE_MAX ? static_cast<size_t>(bytes) : SIZE_MAX;
+}
+
 const char *line_break(json_text_format format)
 {
     bool crlf = format.layout == json_layout_indented && (format.format_bits & json_fmt_crlf_breaks);
     return crlf ? "\r\n" : "\n";
 }
 
-std::string resolved_target(const std::string &path)
+/* Links are followed by hand, so that a dangling one gives the file to
+ * create rather than the link to replace. */
+const int max_link_hops = 40;
+
+std::string folder_of(const std::string &path)
 {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved))
-        return resolved;
-    return path;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/* The name at the end of path's chain of symbolic links. */
+std::string link_target(const std::string &path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < max_link_hops; ++hop) {
+        struct stat status;
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        char link[PATH_MAX];
+        ssize_t length = readlink(current.c_str(), link, sizeof link);
+        if (length < 0 || static_cast<size_t>(length) == sizeof link)
+            return current;
+        std::string next(link, static_cast<size_t>(length));
+        current = next[0] == '/' ? next : folder_of(current) + "/" + next;
+    }
+    throw Failure(path + ": " + std::strerror(ELOOP));
 }
 
 /* What the replaced file had, for the one that takes its place. */
@@ -62,20 +104,6 @@ FileIdentity identity_of(const std::string &target)
     return {static_cast<mode_t>(0666 & ~mask), false, 0, 0};
 }
 
-std::string folder_of(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string &path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool write_all(int fd, const std::string &text)
 {
     size_t done = 0;
@@ -90,21 +118,50 @@ bool write_all(int fd, const std::string &text)
     return true;
 }
 
-/* Fills the open temporary file; false with errno set on failure. */
-bool fill_temporary(int fd, const std::string &text, const FileIdentity &identity)
+std::string owner_warning(const std::string &path, const FileIdentity &identity, int error)
+{
+    return path + ": warning: the file could not keep its owner " + std::to_string(identity.owner) +
+           ":" + std::to_string(identity.group) + " (" + std::strerror(error) +
+           "); it now belongs to " + std::to_string(geteuid()) + ":" + std::to_string(getegid());
+}
+
+/* Fills the temporary file and gives it the identity of the file it
+ * replaces; false with errno set on failure. */
+bool fill_temporary(TemporaryFile &file, const std::string &text, const FileIdentity &identity,
+                    int &owner_error)
 {
     /* Fails unless privileged or already the owner; the file is then ours. */
-    if (identity.existed) {
-        int ignored = fchown(fd, identity.owner, identity.group);
-        (void)ignored;
+    if (identity.existed && fchown(file.fd(), identity.owner, identity.group) != 0)
+        owner_error = errno;
+    return write_all(file.fd(), text) && fchmod(file.fd(), identity.mode) == 0 &&
+           fsync(file.fd()) == 0 && file.close_file();
+}
+
+std::string replace_file(const std::string &path, const std::string &text)
+{
+    std::string target = link_target(path);
+    FileIdentity identity = identity_of(target);
+    TemporaryFile file(folder_of(target), base_of(target), path);
+    int owner_error = 0;
+    if (!fill_temporary(file, text, identity, owner_error) || !file.rename_to(target))
+        throw Failure(path + ": " + std::strerror(errno));
+    return owner_error ? owner_warning(path, identity, owner_error) : "";
+}
+
+/* Devices, FIFOs and sockets take the text as it comes. */
+void write_directly(const std::string &path, const std::string &text)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw Failure(path + ": " + std::strerror(errno));
+    bool written = write_all(fd, text);
+    int error = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
     }
-    if (!write_all(fd, text) || fchmod(fd, identity.mode) != 0 || fsync(fd) != 0) {
-        int error = errno;
-        close(fd);
-        errno = error;
-        return false;
-    }
-    return close(fd) == 0;
+    if (!written)
+        throw Failure(path + ": " + std::strerror(error));
 }
 
 } // namespace
@@ -112,9 +169,16 @@ bool fill_temporary(int fd, const std::string &text, const FileIdentity &identit
 std::string format_text(json_value *root, json_text_format format)
 {
     size_t measure = json_measure_ex(root, format);
-    if (measure == SIZE_MAX)
-        throw std::bad_alloc();
-    std::vector<char> buffer(measure, untouched_byte);
+    if (measure == SIZE_MAX || measure > physical_memory())
+        throw OutputTooLarge();
+    std::vector<char> buffer;
+    try {
+        buffer.assign(measure, untouched_byte);
+    } catch (const std::bad_alloc &) {
+        throw OutputTooLarge();
+    } catch (const std::length_error &) {
+        throw OutputTooLarge();
+    }
     json_serialize_ex(buffer.data(), root, format);
     std::string text(buffer.data(), text_length(buffer));
     text += line_break(format);
@@ -127,19 +191,20 @@ void write_standard_output(const std::string &text)
         throw Failure(std::string("<stdout>: ") + std::strerror(errno));
 }
 
-void replace_file(const std::string &path, const std::string &text)
+bool is_regular_file(const std::string &path)
 {
-    std::string target = resolved_target(path);
-    FileIdentity identity = identity_of(target);
-    std::string temporary = folder_of(target) + "/." + base_of(target) + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0)
-        throw Failure(path + ": cannot create a temporary file beside it: " + std::strerror(errno));
-    if (!fill_temporary(fd, text, identity) || rename(temporary.c_str(), target.c_str()) != 0) {
-        int error = errno;
-        unlink(temporary.c_str());
-        throw Failure(path + ": " + std::strerror(error));
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string write_file(const std::string &path, const std::string &text)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        write_directly(path, text);
+        return "";
     }
+    return replace_file(path, text);
 }
 
 } // namespace jsonfmt

@@ -4,9 +4,15 @@
 
 #include "json-builder.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace jsonfmt {
+
+/* A text longer than the measure can count or memory can hold. */
+struct OutputTooLarge : std::runtime_error {
+    OutputTooLarge() : std::runtime_error("output too large") {}
+};
 
 /* The text of root in format, ended by one line break (CR LF when the
  * indented layout asks for them). */
@@ -14,11 +20,17 @@ std::string format_text(json_value *root, json_text_format format);
 
 void write_standard_output(const std::string &text);
 
-/* Writes text to a temporary file beside path and renames it over path, so
- * path holds either its old bytes or all of text. A symbolic link is
- * followed, and an existing file keeps its permissions and, where
- * allowed, its owner. */
-void replace_file(const std::string &path, const std::string &text);
+/* Puts text in path. An output that exists and is not a regular file (a
+ * device, a FIFO, a socket, or a link to one such as /dev/stdout) is written
+ * directly. Any other is replaced: text goes to a temporary file beside it,
+ * renamed over it once complete, so path holds either its old bytes or all
+ * of text. Symbolic links are followed, dangling ones too, and an existing
+ * file keeps its permissions and, where allowed, its owner. Returns a
+ * warning when the owner could not be kept, else an empty text. */
+std::string write_file(const std::string &path, const std::string &text);
+
+/* Whether path names a regular file, directly or through links. */
+bool is_regular_file(const std::string &path);
 
 } // namespace jsonfmt
 

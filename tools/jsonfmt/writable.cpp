@@ -1,8 +1,8 @@
 #include "writable.h"
 
 #include "document.h"
+#include "options.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,25 +11,32 @@ namespace jsonfmt {
 
 namespace {
 
-/* The parser's doubles can be an ulp off the decimal text they came from;
- * fifteen digits round that away and keep everything the text said. */
-std::string precise_text(double value)
+std::string text_with_digits(double value, int digits)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
 }
 
-std::string written_text(double value)
+bool reads_back(const std::string &text, double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    return std::strtod(text.c_str(), nullptr) == value;
 }
 
-bool same_number(const std::string &a, const std::string &b)
+/* The fewest digits that give value back, as the document most likely
+ * wrote it. */
+std::string shortest_text(double value)
 {
-    return std::strtod(a.c_str(), nullptr) == std::strtod(b.c_str(), nullptr);
+    int digits = 1;
+    while (digits < 17 && !reads_back(text_with_digits(value, digits), value))
+        ++digits;
+    return text_with_digits(value, digits);
+}
+
+/* A bit of 0 is one the library does not have yet: never set. */
+bool exact_bit_missing(json_text_format format, int bit)
+{
+    return bit == 0 || (format.format_bits & bit) == 0;
 }
 
 bool escaped_by_writer(unsigned char byte)
@@ -37,8 +44,23 @@ bool escaped_by_writer(unsigned char byte)
     return byte == '\b' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
 }
 
-void check_bytes(const json_char *bytes, size_t length, const std::string &name)
+/* One walk's findings. */
+struct Checker {
+    const std::string &name;
+    bool bytes_raw;     /* the format copies control bytes raw */
+    bool six_digits;    /* the format writes doubles with "%g" */
+    size_t lossy_count = 0;
+    std::string first_lossy;
+
+    void check_bytes(const json_char *bytes, size_t length) const;
+    void check_double(double value);
+    void check_children(const json_value &value, std::vector<const json_value *> &pending) const;
+};
+
+void Checker::check_bytes(const json_char *bytes, size_t length) const
 {
+    if (!bytes_raw)
+        return;
     for (size_t i = 0; i < length; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         if (byte >= 0x20 || escaped_by_writer(byte))
@@ -50,14 +72,24 @@ void check_bytes(const json_char *bytes, size_t length, const std::string &name)
     }
 }
 
+void Checker::check_double(double value)
+{
+    if (!six_digits)
+        return;
+    std::string written = text_with_digits(value, 6);
+    if (reads_back(written, value))
+        return;
+    if (lossy_count++ == 0)
+        first_lossy = shortest_text(value) + " is written as " + written;
+}
+
 /* Last child first, so that the walk meets values in document order. */
-void push_children(const json_value &value, std::vector<const json_value *> &pending,
-                   const std::string &name)
+void Checker::check_children(const json_value &value, std::vector<const json_value *> &pending) const
 {
     if (value.type == json_object) {
         for (unsigned int i = value.u.object.length; i > 0; --i) {
             const json_object_entry &member = value.u.object.values[i - 1];
-            check_bytes(member.name, member.name_length, name);
+            check_bytes(member.name, member.name_length);
             pending.push_back(member.value);
         }
     } else if (value.type == json_array) {
@@ -68,34 +100,31 @@ void push_children(const json_value &value, std::vector<const json_value *> &pen
 
 } // namespace
 
-std::string check_writable(const json_value *root, const std::string &name)
+std::string check_writable(const json_value *root, const std::string &name,
+                           json_text_format format, LostDigits lost_digits)
 {
-    size_t lossy_count = 0;
-    std::string first;
+    Checker checker{name, exact_bit_missing(format, valid_json_bit),
+                    exact_bit_missing(format, exact_doubles_bit), 0, ""};
+    if (!checker.bytes_raw && !checker.six_digits)
+        return "";
     std::vector<const json_value *> pending{root};
     while (!pending.empty()) {
         const json_value *value = pending.back();
         pending.pop_back();
-        push_children(*value, pending, name);
+        checker.check_children(*value, pending);
         if (value->type == json_string)
-            check_bytes(value->u.string.ptr, value->u.string.length, name);
-        if (value->type != json_double)
-            continue;
-        if (!std::isfinite(value->u.dbl))
-            throw Failure(name + ": a number beyond the range of a double (" +
-                          std::to_string(value->u.dbl) + ") has no JSON text");
-        std::string written = written_text(value->u.dbl);
-        std::string precise = precise_text(value->u.dbl);
-        if (same_number(written, precise))
-            continue;
-        if (lossy_count++ == 0)
-            first = precise + " is written as " + written;
+            checker.check_bytes(value->u.string.ptr, value->u.string.length);
+        else if (value->type == json_double)
+            checker.check_double(value->u.dbl);
     }
-    if (lossy_count == 0)
+    if (checker.lossy_count == 0)
         return "";
-    return name + ": warning: " + std::to_string(lossy_count) +
-           (lossy_count == 1 ? " number keeps" : " numbers keep") +
-           " only six significant digits (" + first + ")";
+    std::string count = std::to_string(checker.lossy_count) +
+                        (checker.lossy_count == 1 ? " number keeps" : " numbers keep") +
+                        " only six significant digits (" + checker.first_lossy + ")";
+    if (lost_digits == LostDigits::refuse)
+        throw Failure(name + ": " + count + "; --lossy allows that");
+    return name + ": warning: " + count;
 }
 
 } // namespace jsonfmt

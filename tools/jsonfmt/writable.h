@@ -1,6 +1,7 @@
-/* What the writer cannot put down faithfully: it gives doubles six
- * significant digits ("%g"), infinities a text that is not JSON, and copies
- * control bytes other than \b \t \n \f \r into texts unescaped. */
+/* What the writer cannot put down faithfully without the format bits for
+ * exact doubles and valid JSON: it gives doubles six significant digits
+ * ("%g") and copies control bytes other than \b \t \n \f \r into texts
+ * unescaped. */
 #ifndef JSONFMT_WRITABLE_H
 #define JSONFMT_WRITABLE_H
 
@@ -10,13 +11,17 @@
 
 namespace jsonfmt {
 
-/* Throws Failure naming name when a double is infinite or not a number (the
- * parser makes infinities of numbers such as 1e999), or when a text or a
- * member name holds a control byte that would reach the output raw: the
- * output would not be JSON (a NUL one not even for json-parser). Otherwise
- * returns a warning naming how many doubles lose digits and the first of
- * them, or an empty text when none does. */
-std::string check_writable(const json_value *root, const std::string &name);
+/* What to do about doubles that lose digits in a format without exact
+ * doubles. */
+enum class LostDigits { warn, refuse };
+
+/* Throws Failure naming name when a text or a member name holds a control
+ * byte that format would write raw: the output would not be JSON (a NUL one
+ * not even for json-parser). When format writes doubles with six digits and
+ * some lose digits, throws for LostDigits::refuse, or else returns a warning
+ * naming how many and the first of them. Returns an empty text otherwise. */
+std::string check_writable(const json_value *root, const std::string &name,
+                           json_text_format format, LostDigits lost_digits);
 
 } // namespace jsonfmt
 

@@ -1,22 +1,28 @@
-/* Defines malloc, calloc, realloc and free for the whole process, so calls from
- * the library and from json-parser pass through here, and forwards each to the
+/* Defines the C heap's entry points for the whole process, so calls from the
+ * library and from json-parser pass through here, and forwards each to the
  * next definition in lookup order: glibc's, or AddressSanitizer's in the asan
  * build. */
 #define _GNU_SOURCE
 #include "heap-hooks.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <stdint.h>
 
 typedef void *malloc_fn(size_t);
 typedef void *calloc_fn(size_t, size_t);
 typedef void *realloc_fn(void *, size_t);
 typedef void free_fn(void *);
+typedef void *aligned_fn(size_t, size_t);
+typedef int posix_memalign_fn(void **, size_t, size_t);
 
 static malloc_fn *next_malloc;
 static calloc_fn *next_calloc;
 static realloc_fn *next_realloc;
 static free_fn *next_free;
+static aligned_fn *next_aligned_alloc;
+static aligned_fn *next_memalign;
+static posix_memalign_fn *next_posix_memalign;
 
 /* dlsym may allocate while it looks the functions up; those requests are
  * served from here and never reach the next free. */
@@ -26,6 +32,7 @@ static int resolving;
 
 static long fail_at;
 static long calls_seen;
+static unsigned long long calls_ever;
 static int armed;
 static long live_blocks;
 
@@ -59,12 +66,16 @@ static void resolve_next(void)
     next_malloc = (malloc_fn *)dlsym(RTLD_NEXT, "malloc");
     next_calloc = (calloc_fn *)dlsym(RTLD_NEXT, "calloc");
     next_realloc = (realloc_fn *)dlsym(RTLD_NEXT, "realloc");
+    next_aligned_alloc = (aligned_fn *)dlsym(RTLD_NEXT, "aligned_alloc");
+    next_memalign = (aligned_fn *)dlsym(RTLD_NEXT, "memalign");
+    next_posix_memalign = (posix_memalign_fn *)dlsym(RTLD_NEXT, "posix_memalign");
     next_free = (free_fn *)dlsym(RTLD_NEXT, "free");
     resolving = 0;
 }
 
 static int this_call_fails(void)
 {
+    __atomic_add_fetch(&calls_ever, 1, __ATOMIC_RELAXED);
     if (!__atomic_load_n(&armed, __ATOMIC_RELAXED))
         return 0;
     return __atomic_add_fetch(&calls_seen, 1, __ATOMIC_RELAXED) == fail_at;
@@ -75,30 +86,33 @@ static void count_blocks(long change)
     __atomic_add_fetch(&live_blocks, change, __ATOMIC_RELAXED);
 }
 
+/* A new block, counted when the next allocator gave one. */
+static void *counted(void *block)
+{
+    if (block != NULL)
+        count_blocks(1);
+    return block;
+}
+
+/* True when this call is to fail; resolves the next allocator otherwise. */
+static int refused(void)
+{
+    resolve_next();
+    return this_call_fails();
+}
+
 void *malloc(size_t size)
 {
     if (resolving)
         return bootstrap_alloc(size);
-    resolve_next();
-    if (this_call_fails())
-        return NULL;
-    void *block = next_malloc(size);
-    if (block != NULL)
-        count_blocks(1);
-    return block;
+    return refused() ? NULL : counted(next_malloc(size));
 }
 
 void *calloc(size_t count, size_t size)
 {
     if (resolving)
         return count != 0 && size > SIZE_MAX / count ? NULL : bootstrap_alloc(count * size);
-    resolve_next();
-    if (this_call_fails())
-        return NULL;
-    void *block = next_calloc(count, size);
-    if (block != NULL)
-        count_blocks(1);
-    return block;
+    return refused() ? NULL : counted(next_calloc(count, size));
 }
 
 static void record_realloc(size_t size)
@@ -119,6 +133,26 @@ void *realloc(void *block, size_t size)
     else if (block != NULL && moved == NULL && size == 0)
         count_blocks(-1); /* realloc(p, 0) released p */
     return moved;
+}
+
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    return refused() ? NULL : counted(next_aligned_alloc(alignment, size));
+}
+
+void *memalign(size_t alignment, size_t size)
+{
+    return refused() ? NULL : counted(next_memalign(alignment, size));
+}
+
+int posix_memalign(void **block, size_t alignment, size_t size)
+{
+    if (refused())
+        return ENOMEM;
+    int status = next_posix_memalign(block, alignment, size);
+    if (status == 0)
+        count_blocks(1);
+    return status;
 }
 
 void free(void *block)
@@ -142,6 +176,11 @@ long heap_hooks_disarm(void)
     __atomic_store_n(&armed, 0, __ATOMIC_RELAXED);
     fail_at = 0;
     return __atomic_load_n(&calls_seen, __ATOMIC_RELAXED);
+}
+
+unsigned long long heap_calls_ever(void)
+{
+    return __atomic_load_n(&calls_ever, __ATOMIC_RELAXED);
 }
 
 long heap_live_blocks(void)

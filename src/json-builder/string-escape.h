@@ -1,0 +1,247 @@
+/* JSON string escaping, a machine word at a time: the length of a string's
+ * escaped text, and the text itself. All of it is defined here, for the walk's
+ * unit: the writer's copy is inlined where it is used, and even the calls
+ * that stay calls are cheaper inside one unit. */
+#ifndef VANDREL_STRING_ESCAPE_H
+#define VANDREL_STRING_ESCAPE_H
+
+#include "json-builder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Internal linkage: the walk's unit is the only user, and calls inside one
+// unit may skip saving registers the callee leaves alone.
+namespace {
+
+// The letter after the backslash for each byte that is escaped, else 0. No
+// byte from 0x60 up is escaped, so the table stops there.
+struct EscapeTable {
+    unsigned char letter[0x60];
+};
+
+constexpr EscapeTable make_escape_table()
+{
+    EscapeTable table{};
+    table.letter[0x08] = 'b';
+    table.letter[0x09] = 't';
+    table.letter[0x0a] = 'n';
+    table.letter[0x0c] = 'f';
+    table.letter[0x0d] = 'r';
+    table.letter[0x22] = '"';
+    table.letter[0x5c] = '\\';
+    return table;
+}
+
+inline constexpr EscapeTable escape_table = make_escape_table();
+
+inline unsigned char escape_letter(unsigned char byte)
+{
+    return byte < sizeof escape_table.letter ? escape_table.letter[byte] : 0;
+}
+
+// Strings are scanned a machine word at a time: 8 bytes here, 4 on 32-bit ARM.
+using Word = uintptr_t;
+const size_t word_bytes = sizeof(Word);
+constexpr Word byte_ones = ~Word(0) / 0xff;
+constexpr Word byte_high_bits = byte_ones * 0x80;
+constexpr Word byte_low_bits = byte_ones * 0x7f;
+
+const size_t half_bytes = sizeof(uint32_t);
+const bool has_half_words = word_bytes > half_bytes;
+
+inline Word load_word(const unsigned char *from)
+{
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+// The high bit of each byte of the word that is escaped, and no other bit.
+// Sums run on the low seven bits of each byte, so that no carry crosses
+// into the next byte; a byte with its own high bit set is never escaped.
+inline Word escape_mask(Word word)
+{
+    const Word low = word & byte_low_bits;
+    const Word not_quote = (low ^ (byte_ones * '"')) + byte_low_bits;
+    const Word not_backslash = (low ^ (byte_ones * '\\')) + byte_low_bits;
+    const Word not_0b = (low ^ (byte_ones * 0x0b)) + byte_low_bits;
+    const Word from_08_to_0d = (low + byte_ones * (0x80 - 0x08)) & ~(low + byte_ones * (0x80 - 0x0e));
+    const Word escaped = ~(not_quote & not_backslash) | (from_08_to_0d & not_0b);
+    return escaped & ~word & byte_high_bits;
+}
+
+// Nonzero when the word may hold an escaped byte: one below 0x20, a quote
+// or a backslash. Cheaper than the exact mask, and exact when zero, since a
+// lane borrows only where one of those bytes stands.
+inline Word may_need_escapes(Word word)
+{
+    const Word below_space = word - byte_ones * 0x20;
+    const Word quote_is_zero = (word ^ (byte_ones * '"')) - byte_ones;
+    const Word backslash_is_zero = (word ^ (byte_ones * '\\')) - byte_ones;
+    return (below_space | quote_is_zero | backslash_is_zero) & ~word & byte_high_bits;
+}
+
+// Adds up the bytes of the mask: each 0 or 1, summed into the top byte.
+inline size_t bytes_in_mask(Word mask)
+{
+    return static_cast<size_t>(((mask >> 7) * byte_ones) >> (8 * (word_bytes - 1)));
+}
+
+inline size_t escapes_in_word(Word word)
+{
+    return may_need_escapes(word) == 0 ? 0 : bytes_in_mask(escape_mask(word));
+}
+
+// The index, in memory order, of the first byte the mask marks.
+inline size_t first_byte_in_mask(Word mask)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<size_t>(__builtin_ctzl(mask)) / 8;
+#else
+    return static_cast<size_t>(__builtin_clzl(mask)) / 8;
+} // namespace
+
+#endif
+}
+
+// The shift that puts a byte in the lane of the given memory position.
+inline unsigned lane_shift(size_t position)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<unsigned>(8 * position);
+#else
+    return static_cast<unsigned>(8 * (word_bytes - 1 - position));
+} // namespace
+
+#endif
+}
+
+// The lanes of the first count bytes in memory, count below word_bytes.
+inline Word lanes_of_first(size_t count)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return (Word(1) << (8 * count)) - 1;
+#else
+    return ~(~Word(0) >> (8 * count));
+} // namespace
+
+#endif
+}
+
+// Fewer than word_bytes bytes as a word, read without going past their end:
+// two halves or three bytes, which overlap when the count is not a power of
+// two. The lanes after them hold spaces, which are neither escaped nor taken
+// for bytes that may be.
+inline Word load_short(const unsigned char *from, size_t count)
+{
+    const Word spaces_after = byte_ones * ' ' & ~lanes_of_first(count);
+    if (has_half_words && count >= half_bytes) {
+        uint32_t first;
+        uint32_t last;
+        std::memcpy(&first, from, half_bytes);
+        std::memcpy(&last, from + count - half_bytes, half_bytes);
+        // Each half's lowest-addressed byte goes to its lane.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return spaces_after | Word(first) | (Word(last) << lane_shift(count - half_bytes));
+#else
+        return spaces_after | (Word(first) << lane_shift(half_bytes - 1)) |
+               (Word(last) << lane_shift(count - 1));
+} // namespace
+
+#endif
+    }
+    if (count == 0)
+        return spaces_after;
+    return spaces_after | (Word(from[0]) << lane_shift(0)) |
+           (Word(from[count / 2]) << lane_shift(count / 2)) |
+           (Word(from[count - 1]) << lane_shift(count - 1));
+}
+
+// Copies fewer than word_bytes bytes the same way.
+inline void copy_short(json_char *out, const unsigned char *from, size_t count)
+{
+    if (has_half_words && count >= half_bytes) {
+        std::memcpy(out, from, half_bytes);
+        std::memcpy(out + count - half_bytes, from + count - half_bytes, half_bytes);
+    } else if (count != 0) {
+        out[0] = static_cast<json_char>(from[0]);
+        out[count / 2] = static_cast<json_char>(from[count / 2]);
+        out[count - 1] = static_cast<json_char>(from[count - 1]);
+    }
+}
+
+// Clean words are cleared by the cheap test; from the first word it cannot
+// clear on, the string is counted exactly without a branch per word, since
+// a string with one escape tends to hold more.
+inline size_t escaped_length(size_t length, const json_char *bytes)
+{
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const end = from + length;
+    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes) {
+        if (may_need_escapes(load_word(from)) != 0)
+            break;
+    }
+    size_t escapes = 0;
+    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
+        escapes += bytes_in_mask(escape_mask(load_word(from)));
+    escapes += escapes_in_word(load_short(from, static_cast<size_t>(end - from)));
+    return length + escapes;
+}
+
+// Byte by byte, for the few short ends that hold an escape: out of line, so
+// that the inlined copies of the word loop stay small.
+[[gnu::noinline]] json_char *write_escaped_bytes(json_char *out, const unsigned char *from,
+                                                 const unsigned char *end)
+{
+    for (; from != end; ++from) {
+        const unsigned char letter = escape_letter(*from);
+        if (letter != 0) {
+            out[0] = '\\';
+            out[1] = static_cast<json_char>(letter);
+            out += 2;
+        } else {
+            *out++ = static_cast<json_char>(*from);
+        }
+    }
+    return out;
+}
+
+// A word is stored whole before its first escape is known; there is room,
+// since the text still to come is at least as long as the bytes to read.
+// Inlined where it is used, like the writer's scalar: the output pointer
+// then stays in a register through the walk.
+[[gnu::always_inline]] inline size_t write_escaped(json_char *destination, size_t length,
+                                                   const json_char *bytes)
+{
+    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const end = from + length;
+    json_char *out = destination;
+    while (static_cast<size_t>(end - from) >= word_bytes) {
+        const Word word = load_word(from);
+        std::memcpy(out, &word, sizeof word);
+        const Word mask = may_need_escapes(word) == 0 ? 0 : escape_mask(word);
+        if (mask == 0) {
+            from += word_bytes;
+            out += word_bytes;
+            continue;
+        }
+        const size_t plain = first_byte_in_mask(mask);
+        from += plain;
+        out += plain;
+        out[0] = '\\';
+        out[1] = static_cast<json_char>(escape_letter(*from++));
+        out += 2;
+    }
+    const size_t rest = static_cast<size_t>(end - from);
+    if (may_need_escapes(load_short(from, rest)) == 0) {
+        copy_short(out, from, rest);
+        return static_cast<size_t>(out + rest - destination);
+    }
+    return static_cast<size_t>(write_escaped_bytes(out, from, end) - destination);
+}
+
+} // namespace
+
+#endif

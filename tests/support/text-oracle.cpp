@@ -1,0 +1,385 @@
+#include "text-oracle.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+// Under AddressSanitizer the heap can say how large a block is.
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_SUPPORT_HEAP_KNOWS_SIZES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_SUPPORT_HEAP_KNOWS_SIZES 1
+#endif
+#endif
+
+#ifdef TEST_SUPPORT_HEAP_KNOWS_SIZES
+extern "C" {
+int __sanitizer_get_ownership(const volatile void *block);
+size_t __sanitizer_get_allocated_size(const volatile void *block);
+}
+#endif
+
+namespace test_support {
+
+namespace {
+
+const json_build_node *node_of(const json_value *value)
+{
+    return reinterpret_cast<const json_build_node *>(value);
+}
+
+bool is_container(const json_value *value)
+{
+    return value->type == json_array || value->type == json_object;
+}
+
+size_t child_count(const json_value *value)
+{
+    return is_container(value) ? value->u.array.length : 0;
+}
+
+const json_value *child_at(const json_value *container, size_t index)
+{
+    if (container->type == json_array)
+        return container->u.array.values[index];
+    return container->u.object.values[index].value;
+}
+
+// Calls visit on root and every value under it; an explicit stack, since
+// the trees may be deeper than the caller's own stack allows.
+template <typename Visit>
+void for_each_value(const json_value *root, Visit visit)
+{
+    std::vector<const json_value *> pending{root};
+    while (!pending.empty()) {
+        const json_value *value = pending.back();
+        pending.pop_back();
+        visit(value);
+        for (size_t i = 0; i < child_count(value); ++i)
+            pending.push_back(child_at(value, i));
+    }
+}
+
+std::string vector_room_fault(const json_value *container)
+{
+    const size_t slots = static_cast<size_t>(container->u.array.length) + node_of(container)->spare_slots;
+    const void *vector = container->u.array.values;
+    if (vector == nullptr)
+        return slots == 0 ? "" : "a container without a vector claims slots";
+#ifdef TEST_SUPPORT_HEAP_KNOWS_SIZES
+    const size_t slot = container->type == json_array ? sizeof(json_value *) : sizeof(json_object_entry);
+    if (!__sanitizer_get_ownership(vector))
+        return "a container's vector is not a heap block";
+    if (__sanitizer_get_allocated_size(vector) < slots * slot)
+        return "a container's vector is smaller than length + spare_slots";
+#endif
+    return "";
+}
+
+std::string value_fault(const json_value *value)
+{
+    const json_build_node *node = node_of(value);
+    if (node->from_builder != 0 && node->from_builder != 1)
+        return "from_builder is neither 0 nor 1";
+    if (node->walk_index != 0)
+        return "walk_index is not 0 outside a walk";
+    if ((!is_container(value) || !node->from_builder) && node->spare_slots != 0)
+        return "a scalar or unmarked value has spare slots";
+    if (!is_container(value))
+        return "";
+    for (size_t i = 0; i < child_count(value); ++i)
+        if (child_at(value, i)->parent != value)
+            return "a child's parent is not its container";
+    return vector_room_fault(value);
+}
+
+std::string g_text(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+bool has_fraction_mark(double value)
+{
+    return g_text(value).find_first_of(".,e") != std::string::npos;
+}
+
+struct TextFacts {
+    size_t nul_bytes = 0;
+    size_t marked_doubles = 0;
+};
+
+size_t nul_count(const char *bytes, size_t length)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < length; ++i)
+        count += bytes[i] == 0;
+    return count;
+}
+
+TextFacts text_facts(const json_value *root)
+{
+    TextFacts facts;
+    for_each_value(root, [&facts](const json_value *value) {
+        if (value->type == json_string)
+            facts.nul_bytes += nul_count(value->u.string.ptr, value->u.string.length);
+        if (value->type == json_double && has_fraction_mark(value->u.dbl))
+            facts.marked_doubles++;
+        if (value->type == json_object)
+            for (size_t i = 0; i < value->u.object.length; ++i)
+                facts.nul_bytes +=
+                    nul_count(value->u.object.values[i].name, value->u.object.values[i].name_length);
+    });
+    return facts;
+}
+
+// The text ends at the NUL after the ones that strings and names carry;
+// size when there is none inside the block.
+size_t text_length(const char *block, size_t size, size_t inner_nuls)
+{
+    for (size_t i = 0; i < size; ++i) {
+        if (block[i] != 0)
+            continue;
+        if (inner_nuls == 0)
+            return i;
+        inner_nuls--;
+    }
+    return size;
+}
+
+Written write_once(json_value *value, json_text_format format, size_t inner_nuls)
+{
+    const size_t measure = json_measure_ex(value, format);
+    char *block = static_cast<char *>(std::malloc(measure));
+    if (block == nullptr)
+        return {measure, ""};
+    json_serialize_ex(block, value, format);
+    Written written{measure, std::string(block, text_length(block, measure, inner_nuls))};
+    std::free(block);
+    return written;
+}
+
+std::string measure_rule_fault(const Written &written, const TextFacts &facts, json_text_format format)
+{
+    size_t line_breaks = 0;
+    for (char c : written.text)
+        line_breaks += c == '\n';
+    const bool indented = format.layout == json_layout_indented;
+    if (!indented && line_breaks != 0)
+        return "a line break outside the indented layout";
+    size_t promised = written.text.size() + 1 + 2 * facts.marked_doubles;
+    if (indented && format.indent_width > 0)
+        promised += static_cast<size_t>(format.indent_width) * line_breaks;
+    if (written.measure != promised)
+        return "the measure " + std::to_string(written.measure) + " does not fit the text, which asks "
+               + std::to_string(promised);
+    return "";
+}
+
+bool same_bytes(const char *left, size_t left_length, const char *right, size_t right_length)
+{
+    return left_length == right_length && std::memcmp(left, right, left_length) == 0;
+}
+
+// json-parser scales subnormal numbers down to 0, so their text is not
+// read back exactly; their type still is.
+bool same_doubles(double left, double right)
+{
+    return std::fpclassify(left) == FP_SUBNORMAL || g_text(left) == g_text(right);
+}
+
+bool same_names(const json_value *left, const json_value *right)
+{
+    for (size_t i = 0; i < left->u.object.length; ++i) {
+        const json_object_entry &l = left->u.object.values[i];
+        const json_object_entry &r = right->u.object.values[i];
+        if (!same_bytes(l.name, l.name_length, r.name, r.name_length))
+            return false;
+    }
+    return true;
+}
+
+// json-parser reads the magnitude before the sign, so the most negative
+// integer overflows and comes back as a double of the same value.
+bool is_most_negative_read_back(const json_value *left, const json_value *right)
+{
+    return left->type == json_integer && left->u.integer == INT64_MIN && right->type == json_double
+           && right->u.dbl == static_cast<double>(INT64_MIN);
+}
+
+// Compares the two values themselves; children are compared by the caller.
+const char *value_difference(const json_value *left, const json_value *right)
+{
+    if (is_most_negative_read_back(left, right))
+        return nullptr;
+    if (left->type != right->type)
+        return "a type differs";
+    switch (left->type) {
+    case json_array:
+        return left->u.array.length == right->u.array.length ? nullptr : "an array length differs";
+    case json_object:
+        if (left->u.object.length != right->u.object.length)
+            return "an object length differs";
+        return same_names(left, right) ? nullptr : "a member name differs";
+    case json_integer:
+        return left->u.integer == right->u.integer ? nullptr : "an integer differs";
+    case json_double:
+        return same_doubles(left->u.dbl, right->u.dbl) ? nullptr : "a double differs";
+    case json_string:
+        return same_bytes(left->u.string.ptr, left->u.string.length, right->u.string.ptr,
+                          right->u.string.length)
+                   ? nullptr
+                   : "a string differs";
+    case json_boolean:
+        return (left->u.boolean != 0) == (right->u.boolean != 0) ? nullptr : "a boolean differs";
+    default:
+        return nullptr;
+    }
+}
+
+// What a write callback was handed: the bytes in order, and whether every
+// piece but the last was a whole chunk and none was empty or too long.
+struct Received {
+    size_t chunk_bytes;
+    std::string text;
+    size_t short_pieces = 0;
+    bool misfit = false;
+};
+
+int receive(void *context, const json_char *bytes, size_t length)
+{
+    Received &received = *static_cast<Received *>(context);
+    if (length == 0 || length > received.chunk_bytes || received.short_pieces != 0)
+        received.misfit = true;
+    if (length < received.chunk_bytes)
+        received.short_pieces++;
+    received.text.append(bytes, length);
+    return 0;
+}
+
+std::string chunks_fault(const Received &received, int result, const std::string &text)
+{
+    const std::string chunk = " in chunks of " + std::to_string(received.chunk_bytes);
+    if (result != 0)
+        return "writing" + chunk + " fails";
+    if (received.misfit)
+        return "a piece" + chunk + " is empty, too long, or short before the last";
+    if (received.text != text)
+        return "the text written" + chunk + " differs from json_serialize_ex's";
+    return "";
+}
+
+std::string alloc_fault(json_value *value, json_text_format format, const std::string &text)
+{
+    size_t length = 0;
+    json_char *block = json_serialize_alloc(value, format, &length);
+    if (block == nullptr)
+        return "json_serialize_alloc fails";
+    const bool same = length == text.size() && std::memcmp(block, text.data(), length) == 0 &&
+                      block[length] == '\0';
+    std::free(block);
+    return same ? "" : "json_serialize_alloc's text differs from json_serialize_ex's";
+}
+
+} // namespace
+
+std::string one_pass_fault(json_value *value, json_text_format format, const std::string &text,
+                           ChunkedWriter chunked)
+{
+    std::string fault = alloc_fault(value, format, text);
+    if (fault.empty())
+        fault = builder_tree_fault(value);
+    Received received{json_write_chunk, ""};
+    if (fault.empty())
+        fault = chunks_fault(received, json_serialize_to(value, format, receive, &received), text);
+    for (const size_t chunk_bytes : {size_t{1}, size_t{7}, size_t{json_write_chunk}}) {
+        if (!fault.empty() || chunked == nullptr)
+            break;
+        Received in_chunks{chunk_bytes, ""};
+        fault = chunks_fault(in_chunks, chunked(value, format, receive, &in_chunks, chunk_bytes), text);
+    }
+    if (fault.empty())
+        fault = builder_tree_fault(value);
+    return fault;
+}
+
+Written measure_and_write(json_value *value, json_text_format format)
+{
+    return write_once(value, format, text_facts(value).nul_bytes);
+}
+
+std::string builder_tree_fault(const json_value *root)
+{
+    std::string fault;
+    for_each_value(root, [&fault](const json_value *value) {
+        if (fault.empty())
+            fault = value_fault(value);
+    });
+    return fault;
+}
+
+std::string text_fault(json_value *value, json_text_format format, Written &written,
+                       ChunkedWriter chunked)
+{
+    const TextFacts facts = text_facts(value);
+    const size_t measure = json_measure_ex(value, format);
+    std::string fault = builder_tree_fault(value);
+    if (!fault.empty())
+        return "after measuring: " + fault;
+    written = write_once(value, format, facts.nul_bytes);
+    if (written.measure != measure)
+        return "measuring twice gives two sizes";
+    fault = builder_tree_fault(value);
+    if (!fault.empty())
+        return "after writing: " + fault;
+    if (write_once(value, format, facts.nul_bytes).text != written.text)
+        return "writing twice gives two texts";
+    fault = one_pass_fault(value, format, written.text, chunked);
+    if (!fault.empty())
+        return fault;
+    return measure_rule_fault(written, facts, format);
+}
+
+bool text_parses_back(const json_value *root)
+{
+    bool finite = true;
+    for_each_value(root, [&finite](const json_value *value) {
+        if (value->type == json_double && !std::isfinite(value->u.dbl))
+            finite = false;
+    });
+    return finite && text_facts(root).nul_bytes == 0;
+}
+
+std::string tree_difference(const json_value *left, const json_value *right)
+{
+    std::vector<std::pair<const json_value *, const json_value *>> pending{{left, right}};
+    while (!pending.empty()) {
+        auto [l, r] = pending.back();
+        pending.pop_back();
+        if (const char *difference = value_difference(l, r))
+            return difference;
+        for (size_t i = 0; i < child_count(l); ++i)
+            pending.emplace_back(child_at(l, i), child_at(r, i));
+    }
+    return "";
+}
+
+std::string read_back_fault(const json_value *tree, const std::string &text)
+{
+    if (!text_parses_back(tree))
+        return "";
+    json_value *reread = json_parse(text.data(), text.size());
+    if (reread == nullptr)
+        return "the written text does not parse";
+    std::string difference = tree_difference(tree, reread);
+    json_value_free(reread);
+    return difference.empty() ? "" : "the text read back differs from the tree: " + difference;
+}
+
+} // namespace test_support
