@@ -33,6 +33,4 @@ fuzz:
 # HTML in build/docs/docs/html; installed under share/doc/vandrel/html.
 docs:
 	scripts/install-deps
-	cmake -S . -B build/docs -G Ninja -DVANDREL_BUILD_DOCS=ON -DVANDREL_BUILD_TESTS=OFF \
-	  -DVANDREL_BUILD_TOOLS=OFF -DVANDREL_BUILD_EXAMPLES=OFF
-	cmake --build build/docs --target docs
+	scripts/docs

@@ -44,7 +44,7 @@ struct Reader {
     void (*load)(const std::string &text);
 };
 
-/* The floor includes json_value_free, which parseJsonContents also calls. */
+/* The floor: json-parser on the plain heap, its tree released value by value. */
 const Reader readers[] = {
     {"json_parse", loadJsonParser},
     {"jsoncpp", loadJsoncpp},

@@ -383,7 +383,7 @@ void Program::write_subtree()
     json_text_format format = take_format(input_);
     if (value == nullptr)
         return;
-    check_reads_back(value, measure_and_write(value, format));
+    check_reads_back(value, measure_and_write(value, format), format);
 }
 
 void Program::step()

@@ -5,6 +5,9 @@
 
 #include <JsonData.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <set>
@@ -267,11 +270,40 @@ std::string snapshot(JsonData *root)
     return dump;
 }
 
+/* json-parser is not instrumented, so the loader reads the text from the end
+ * of a page whose next page is mapped without access: a read past the length
+ * faults there. */
+class GuardedCopy {
+public:
+    explicit GuardedCopy(const std::string &text)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t readable = (text.size() + page - 1) / page * page;
+        size_ = readable + page;
+        mapping_ = static_cast<char *>(
+            mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        require(mapping_ != MAP_FAILED, "no memory for the guarded copy");
+        require(mprotect(mapping_ + readable, page, PROT_NONE) == 0, "no guard page");
+        data_ = mapping_ + readable - text.size();
+        std::memcpy(data_, text.data(), text.size());
+    }
+    ~GuardedCopy() { munmap(mapping_, size_); }
+    GuardedCopy(const GuardedCopy &) = delete;
+    GuardedCopy &operator=(const GuardedCopy &) = delete;
+    const char *data() const { return data_; }
+
+private:
+    char *mapping_;
+    size_t size_;
+    char *data_;
+};
+
 /* One load; the result and the log agree: 0 and silence, or -1 and one line. */
 int32_t load(JsonData *record, const std::string &text)
 {
     int before = logged_errors;
-    int32_t result = record->parseJsonContents(text.data(), static_cast<uint32_t>(text.size()));
+    GuardedCopy guarded(text);
+    int32_t result = record->parseJsonContents(guarded.data(), static_cast<uint32_t>(text.size()));
     require(result == 0 || result == -1, "a load returned neither 0 nor -1");
     require(logged_errors - before == (result == 0 ? 0 : 1), "a load logged other than one line per failure");
     return result;

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (tree == nullptr)
             return 0;
         check_builder_tree(tree);
-        check_reads_back(tree, measure_and_write(tree, format));
+        check_reads_back(tree, measure_and_write(tree, format), format);
         json_builder_free(tree);
     }
     require(heap_bytes_in_use() == heap_before, "the input leaked");

@@ -71,9 +71,9 @@ std::string measure_and_write(json_value *value, json_text_format format)
     return written.text;
 }
 
-void check_reads_back(const json_value *tree, const std::string &text)
+void check_reads_back(const json_value *tree, const std::string &text, json_text_format format)
 {
-    const std::string fault = test_support::read_back_fault(tree, text);
+    const std::string fault = test_support::read_back_fault(tree, text, format);
     if (!fault.empty())
         std::fprintf(stderr, "text: %.400s\n", text.c_str());
     require_none(fault);

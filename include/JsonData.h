@@ -21,7 +21,8 @@ class VANDREL_API JsonData {
 public:
     /** An empty record. */
     JsonData();
-    /** Releases the records and lists this record owns, at any depth. */
+    /** Releases the records and lists this record owns, at any depth; it
+     * allocates nothing, so it works when the heap is exhausted. */
     ~JsonData();
 
     /** Not copyable: a copy would release the owned tree twice. */
@@ -48,7 +49,8 @@ public:
     /** @} */
 
     /** @name Look-ups
-     * The results belong to the record and live as long as it. */
+     * The results belong to the record and live as long as it. A null name
+     * is absent. */
     /** @{ */
 
     /** The stored text, or an empty text (never null). */
@@ -73,7 +75,8 @@ public:
      * file, or one whose size does not fit 31 bits, is a read failure. */
     int32_t parseJsonFile(const char *path);
     /** Parses exactly length bytes (no terminator needed) whose root must be
-     * an object; any other root is refused. The caller keeps the text. */
+     * an object; any other root is refused. The caller keeps the text.
+     * Running out of memory inside the parser is a refusal like a bad text. */
     int32_t parseJsonContents(const char *text, uint32_t length);
     /** Files the members of an object value (parsed with or without the
      * builder extension) into this record; keeps no reference to the tree.
@@ -81,8 +84,9 @@ public:
      * as texts in their JSON form ("1.5", "true", "false", "null"); an array
      * is a text list or a record list after its first element, whose type the
      * other elements must share to be kept; other arrays are not filed.
-     * Names and texts end at their first NUL byte. A value that is not an
-     * object files nothing. Works at any depth without recursion. */
+     * Names and texts end at their first NUL byte; a member with a null name
+     * or text is not filed. A value that is not an object files nothing.
+     * Works at any depth without recursion. */
     void Parse(json_value *value);
     /** @} */
 

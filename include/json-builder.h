@@ -83,8 +83,9 @@ VANDREL_API json_value *json_null_new(void);
  * The container and the value are adopted first (a parsed object then copies
  * its names into blocks of its own). Null on out-of-memory, on a null
  * argument, on a value that already has a parent and on a container pushed
- * into itself; the container and value are then as they were, apart from
- * adoptions that completed.
+ * into itself or into its own descendant (only a value with children is
+ * looked for among the container's ancestors); the container and value are
+ * then as they were, apart from adoptions that completed.
  *
  * The suffix says who owns a name or a string afterwards, in the constructors
  * too: none and _length copy it, _nocopy takes the heap block over. */
@@ -126,9 +127,10 @@ VANDREL_API void json_object_sort(json_value *object, json_value *proto);
  * record and vector; its names and values then belong to objectA. Uses
  * objectA's spare slots, else grows its vector once to length + spare +
  * objectB's length. Returns objectA, or null (both objects still the caller's,
- * no member moved) on out-of-memory, a null argument or an objectB that has a
- * parent. Asserts "objectA->type == json_object", "objectB->type ==
- * json_object", "objectA != objectB", in that order. */
+ * no member moved) on out-of-memory, a null argument, an objectB that has a
+ * parent or an objectA inside objectB's tree. Asserts "objectA->type ==
+ * json_object", "objectB->type == json_object", "objectA != objectB", in
+ * that order. */
 VANDREL_API json_value *json_object_merge(json_value *objectA, json_value *objectB);
 
 /** @} */
@@ -157,7 +159,16 @@ enum {
     json_fmt_tight_brackets = 0x04, /**< one-line: no space inside brackets */
     json_fmt_tight_commas = 0x08,   /**< one-line: no space after commas */
     json_fmt_tight_colons = 0x10,   /**< indented, one-line: no space after colons */
-    json_fmt_tab_indent = 0x20      /**< indented: indent with tabs */
+    json_fmt_tab_indent = 0x20,     /**< indented: indent with tabs */
+    /** Every layout, compact included: each finite double as the shortest
+     * text that reads back as the same double, always with a '.' or an
+     * exponent ("1.0", "0.1", "-0.0", "1e+16", "5e-324"; Python's repr), and
+     * a measure that is exactly the text length + 1. */
+    json_fmt_exact_doubles = 0x40,
+    /** Every layout, compact included: each byte below 0x20 that has no short
+     * escape, NUL included, as \\u00xx (lowercase hex), and infinities and
+     * NaN as null, so that the text is always RFC 8259 JSON. */
+    json_fmt_valid_json = 0x80
 };
 
 /* The spacing flags a format reduces to. */
@@ -167,9 +178,11 @@ VANDREL_API extern const int f_spaces_after_colons;    /**< 4: a space after col
 VANDREL_API extern const int f_tabs;                   /**< 8: indent with tabs */
 
 /** Bytes to allocate for the text of value in format, terminating NUL
- * included; never less than what json_serialize_ex writes. In the indented
- * layout it is indent_width above the text per line break, and each double
- * counts 2 more than its text when the text already holds '.', ',' or 'e'.
+ * included; never less than what json_serialize_ex writes. With
+ * json_fmt_exact_doubles it is exactly the text length + 1. Otherwise, in the
+ * indented layout it is indent_width above the text per line break, and each
+ * double counts 2 more than its text when the text already holds '.', ',' or
+ * 'e'.
  * A null value measures 1. A negative indent_width counts as 0; a value with
  * a parent is measured as a subtree; a total beyond SIZE_MAX gives SIZE_MAX.
  * Iterative, allocates nothing, leaves the tree as it was. */
@@ -180,7 +193,8 @@ VANDREL_API size_t json_measure(json_value *value);
 /** Writes the text of value and a NUL into buffer, which must hold at least
  * json_measure_ex(value, format) bytes; the size is not checked. Doubles are
  * "%g" text in the C locale whatever the process locale, with ".0" added when
- * the text has neither '.' nor 'e'. As in the measure, a negative
+ * the text has neither '.' nor 'e', unless json_fmt_exact_doubles or
+ * json_fmt_valid_json says otherwise. As in the measure, a negative
  * indent_width counts as 0 and a value with a parent is written as a subtree.
  * Iterative, allocates nothing. */
 VANDREL_API void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format);

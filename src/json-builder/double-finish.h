@@ -5,8 +5,10 @@
 #define VANDREL_DOUBLE_FINISH_H
 
 #include "double-text.h"
+#include "exact-double-text.h"
 #include "json-builder.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -41,6 +43,41 @@ json_char *write_double(json_char *out, double value)
     const size_t length = finish_double_text(text, format_double_g(text, value));
     std::memcpy(out, text, length);
     return out + length;
+}
+
+// What the format bits json_fmt_exact_doubles and json_fmt_valid_json make
+// of a double: the shortest exact text for a finite one, null for the others
+// in valid JSON, and the finished "%g" text otherwise.
+struct DoubleBits {
+    bool exact;
+    bool valid_json;
+};
+
+// The exact length of the text write_double_with_bits writes.
+size_t double_length_with_bits(double value, DoubleBits bits)
+{
+    if (std::isfinite(value)) {
+        if (bits.exact)
+            return double_exact_length(value);
+    } else if (bits.valid_json) {
+        return 4;
+    }
+    char text[double_text_capacity + 2];
+    return finish_double_text(text, format_double_g(text, value));
+}
+
+// Writes only the text, nothing past it: with json_fmt_exact_doubles the
+// buffer ends right after.
+json_char *write_double_with_bits(json_char *out, double value, DoubleBits bits)
+{
+    if (std::isfinite(value)) {
+        if (bits.exact)
+            return out + format_double_exact(out, value);
+    } else if (bits.valid_json) {
+        std::memcpy(out, "null", 4);
+        return out + 4;
+    }
+    return write_double(out, value);
 }
 
 } // namespace

@@ -220,10 +220,35 @@ static int reserve_slot(json_value *container, unsigned length, void **vector,
     return 1;
 }
 
-/* O(1) guards only: a value already held, or a container into itself. */
+static int has_children(const json_value *value)
+{
+    if (value->type == json_array)
+        return value->u.array.length > 0;
+    return value->type == json_object && value->u.object.length > 0;
+}
+
+static int is_ancestor(const json_value *value, const json_value *descendant)
+{
+    for (const json_value *up = descendant->parent; up != NULL; up = up->parent) {
+        if (up == value)
+            return 1;
+    }
+    return 0;
+}
+
+/* Attaching value inside its own tree would close a loop that the release
+ * and the writers walk for ever. Only a value with children can be an
+ * ancestor, so pushing scalars and empty containers, as a tree built top
+ * down does, never climbs. */
+static int closes_cycle(const json_value *value, const json_value *inside)
+{
+    return has_children(value) && is_ancestor(value, inside);
+}
+
+/* A value already held, a container into itself, or into its descendant. */
 static int push_refused(json_value *container, json_value *value)
 {
-    return value->parent != NULL || value == container;
+    return value->parent != NULL || value == container || closes_cycle(value, container);
 }
 
 json_value *json_array_push(json_value *array, json_value *value)
@@ -360,7 +385,7 @@ json_value *json_object_merge(json_value *objectA, json_value *objectB)
     assert(objectA->type == json_object);
     assert(objectB->type == json_object);
     assert(objectA != objectB);
-    if (objectB->parent != NULL)
+    if (objectB->parent != NULL || closes_cycle(objectB, objectA))
         return NULL;
     if (!adopt_value(objectA) || !adopt_value(objectB))
         return NULL;

@@ -11,6 +11,7 @@
 #include "json-text.h"
 #include "string-escape.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,9 @@ struct Spacing {
     bool crlf;
     char indent_char;
     size_t indent_width; // a negative width counts as 0
+    // The bits that change values' text, in every layout.
+    bool valid_json;
+    DoubleBits double_bits;
 };
 
 Spacing spacing_for(json_text_format format)
@@ -67,6 +71,9 @@ Spacing spacing_for(json_text_format format)
     spacing.crlf = indented && (format.format_bits & json_fmt_crlf_breaks) != 0;
     spacing.indent_char = (flags & f_tabs) ? '\t' : ' ';
     spacing.indent_width = format.indent_width > 0 ? static_cast<size_t>(format.indent_width) : 0;
+    spacing.valid_json = (format.format_bits & json_fmt_valid_json) != 0;
+    spacing.double_bits.exact = (format.format_bits & json_fmt_exact_doubles) != 0;
+    spacing.double_bits.valid_json = spacing.valid_json;
     return spacing;
 }
 
@@ -168,7 +175,8 @@ inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
 
 // Adds up sizes by the measure's own rules rather than recounting the text:
 // every double counts 2 more than its "%g" text, and in the indented layout
-// every line break counts indent_width more. A container's brackets, commas,
+// every line break counts indent_width more; with exact doubles, every size
+// is the text's own. A container's brackets, commas,
 // member punctuation and line breaks all follow from its length, so they are
 // added up when it opens and its children add only their own text. 64-bit
 // counters cannot wrap for any tree that fits in memory; only the final
@@ -179,6 +187,8 @@ public:
         : bracket_part_(spacing.bracket_space ? 2 : 1),
           comma_part_(spacing.comma_space ? 2 : 1),
           member_part_(spacing.colon_space ? 4 : 3),
+          exact_(spacing.double_bits.exact),
+          valid_json_(spacing.valid_json),
           spacing_(spacing)
     {
     }
@@ -203,7 +213,7 @@ public:
 
     void member_prefix(const json_object_entry &member)
     {
-        total_ += escaped_length(member.name_length, member.name);
+        total_ += escaped_length(member.name_length, member.name, valid_json_);
     }
 
     void scalar(const json_value &value)
@@ -214,13 +224,18 @@ public:
             total_ += 2;
             break;
         case json_string:
-            total_ += 2 + escaped_length(value.u.string.length, value.u.string.ptr);
+            total_ += 2 + escaped_length(value.u.string.length, value.u.string.ptr, valid_json_);
             break;
         case json_integer:
             total_ += integer_length(value.u.integer);
             break;
         case json_double:
-            total_ += double_g_length(value.u.dbl) + 2;
+            if (exact_)
+                total_ += double_length_with_bits(value.u.dbl, spacing_.double_bits);
+            else if (valid_json_ && !std::isfinite(value.u.dbl))
+                total_ += 4; // null
+            else
+                total_ += double_g_length(value.u.dbl) + 2;
             break;
         case json_boolean:
             total_ += value.u.boolean ? 4 : 5;
@@ -239,7 +254,8 @@ public:
         if (spacing_.indented) {
             const uint64_t width = spacing_.indent_width;
             const uint64_t break_bytes = spacing_.crlf ? 2 : 1;
-            total = saturating_add(total, saturating_multiply(line_breaks_, width + break_bytes));
+            const uint64_t per_break = exact_ ? break_bytes : width + break_bytes;
+            total = saturating_add(total, saturating_multiply(line_breaks_, per_break));
             total = saturating_add(total, saturating_multiply(level_sum_, width));
         }
         return total > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(total);
@@ -249,6 +265,8 @@ private:
     const unsigned bracket_part_;
     const unsigned comma_part_;
     const unsigned member_part_; // the quotes, the colon and its space
+    const bool exact_;
+    const bool valid_json_;
     const Spacing spacing_;
     uint64_t total_ = 1; // the NUL
     uint64_t line_breaks_ = 0;
@@ -462,7 +480,10 @@ public:
             out_ = write_integer(out_, value.u.integer);
             break;
         case json_double:
-            out_ = write_double(out_, value.u.dbl);
+            if (spacing_.double_bits.exact || spacing_.valid_json)
+                out_ = write_double_with_bits(out_, value.u.dbl, spacing_.double_bits);
+            else
+                out_ = write_double(out_, value.u.dbl);
             break;
         case json_boolean:
             if (value.u.boolean)
@@ -505,11 +526,13 @@ private:
     }
 
     // The escaped bytes whole when they surely fit in the room left, else
-    // in parts that do; the quotes, colon and space around them fit too.
+    // in parts that do; the quotes, colon and space around them fit too. A
+    // byte takes up to 2 bytes of text, 6 in valid JSON, so parts are a
+    // third as long there.
     [[gnu::always_inline]] void put_escaped(size_t length, const json_char *bytes)
     {
-        if (!Outlet::bounded || length <= longest_part) {
-            out_ += write_escaped(out_, length, bytes);
+        if (!Outlet::bounded || length <= escaped_part_) {
+            out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
             return;
         }
         put_long_escaped(length, bytes);
@@ -517,12 +540,12 @@ private:
 
     [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
     {
-        const size_t part = longest_part;
+        const size_t part = escaped_part_;
         for (; length > part && !failed(); length -= part, bytes += part) {
-            out_ += write_escaped(out_, part, bytes);
+            out_ += write_escaped(out_, part, bytes, spacing_.valid_json);
             make_room();
         }
-        out_ += write_escaped(out_, length, bytes);
+        out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
     }
 
     void line_break()
@@ -563,6 +586,7 @@ private:
     Outlet &outlet_;
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
+    const size_t escaped_part_ = spacing_.valid_json ? longest_part / 3 : longest_part;
     size_t indent_ = 0; // indent characters of the current line
 };
 

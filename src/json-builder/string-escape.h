@@ -72,6 +72,22 @@ inline Word escape_mask(Word word)
     return escaped & ~word & byte_high_bits;
 }
 
+// The high bit of each byte of the word below 0x20, and no other bit: the
+// bytes that valid JSON escapes as well. Sums on seven bits, as above.
+inline Word control_mask(Word word)
+{
+    const Word low = word & byte_low_bits;
+    return ~(low + byte_ones * (0x80 - 0x20)) & ~word & byte_high_bits;
+}
+
+// The bytes escaped in the word: the seven short escapes, and with valid
+// JSON every control byte too.
+inline Word escape_mask(Word word, bool valid_json)
+{
+    const Word short_escapes = escape_mask(word);
+    return valid_json ? short_escapes | control_mask(word) : short_escapes;
+}
+
 // Nonzero when the word may hold an escaped byte: one below 0x20, a quote
 // or a backslash. Cheaper than the exact mask, and exact when zero, since a
 // lane borrows only where one of those bytes stands.
@@ -89,9 +105,20 @@ inline size_t bytes_in_mask(Word mask)
     return static_cast<size_t>(((mask >> 7) * byte_ones) >> (8 * (word_bytes - 1)));
 }
 
-inline size_t escapes_in_word(Word word)
+// The bytes the escapes add to the word: 1 for each short escape, 5 for
+// each \u00xx.
+inline size_t escape_bytes_in_word(Word word, bool valid_json)
 {
-    return may_need_escapes(word) == 0 ? 0 : bytes_in_mask(escape_mask(word));
+    const Word short_escapes = escape_mask(word);
+    const size_t added = bytes_in_mask(short_escapes);
+    if (!valid_json)
+        return added;
+    return added + 5 * bytes_in_mask(control_mask(word) & ~short_escapes);
+}
+
+inline size_t escapes_in_word(Word word, bool valid_json)
+{
+    return may_need_escapes(word) == 0 ? 0 : escape_bytes_in_word(word, valid_json);
 }
 
 // The index, in memory order, of the first byte the mask marks.
@@ -175,7 +202,7 @@ inline void copy_short(json_char *out, const unsigned char *from, size_t count)
 // Clean words are cleared by the cheap test; from the first word it cannot
 // clear on, the string is counted exactly without a branch per word, since
 // a string with one escape tends to hold more.
-inline size_t escaped_length(size_t length, const json_char *bytes)
+inline size_t escaped_length(size_t length, const json_char *bytes, bool valid_json)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
@@ -185,25 +212,42 @@ inline size_t escaped_length(size_t length, const json_char *bytes)
     }
     size_t escapes = 0;
     for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
-        escapes += bytes_in_mask(escape_mask(load_word(from)));
-    escapes += escapes_in_word(load_short(from, static_cast<size_t>(end - from)));
+        escapes += escape_bytes_in_word(load_word(from), valid_json);
+    escapes += escapes_in_word(load_short(from, static_cast<size_t>(end - from)), valid_json);
     return length + escapes;
+}
+
+// The escape of a byte that the mask marked: a short one, else \u00xx,
+// which only control bytes under valid JSON get.
+inline json_char *write_escape(json_char *out, unsigned char byte)
+{
+    const unsigned char letter = escape_letter(byte);
+    out[0] = '\\';
+    if (letter != 0) {
+        out[1] = static_cast<json_char>(letter);
+        return out + 2;
+    }
+    std::memcpy(out + 1, "u00", 3);
+    out[4] = static_cast<json_char>('0' + (byte >> 4));
+    out[5] = "0123456789abcdef"[byte & 0xf];
+    return out + 6;
+}
+
+inline bool is_escaped(unsigned char byte, bool valid_json)
+{
+    return escape_letter(byte) != 0 || (valid_json && byte < 0x20);
 }
 
 // Byte by byte, for the few short ends that hold an escape: out of line, so
 // that the inlined copies of the word loop stay small.
 [[gnu::noinline]] json_char *write_escaped_bytes(json_char *out, const unsigned char *from,
-                                                 const unsigned char *end)
+                                                 const unsigned char *end, bool valid_json)
 {
     for (; from != end; ++from) {
-        const unsigned char letter = escape_letter(*from);
-        if (letter != 0) {
-            out[0] = '\\';
-            out[1] = static_cast<json_char>(letter);
-            out += 2;
-        } else {
+        if (is_escaped(*from, valid_json))
+            out = write_escape(out, *from);
+        else
             *out++ = static_cast<json_char>(*from);
-        }
     }
     return out;
 }
@@ -213,7 +257,7 @@ inline size_t escaped_length(size_t length, const json_char *bytes)
 // Inlined where it is used, like the writer's scalar: the output pointer
 // then stays in a register through the walk.
 [[gnu::always_inline]] inline size_t write_escaped(json_char *destination, size_t length,
-                                                   const json_char *bytes)
+                                                   const json_char *bytes, bool valid_json)
 {
     const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = from + length;
@@ -221,7 +265,7 @@ inline size_t escaped_length(size_t length, const json_char *bytes)
     while (static_cast<size_t>(end - from) >= word_bytes) {
         const Word word = load_word(from);
         std::memcpy(out, &word, sizeof word);
-        const Word mask = may_need_escapes(word) == 0 ? 0 : escape_mask(word);
+        const Word mask = may_need_escapes(word) == 0 ? 0 : escape_mask(word, valid_json);
         if (mask == 0) {
             from += word_bytes;
             out += word_bytes;
@@ -230,16 +274,14 @@ inline size_t escaped_length(size_t length, const json_char *bytes)
         const size_t plain = first_byte_in_mask(mask);
         from += plain;
         out += plain;
-        out[0] = '\\';
-        out[1] = static_cast<json_char>(escape_letter(*from++));
-        out += 2;
+        out = write_escape(out, *from++);
     }
     const size_t rest = static_cast<size_t>(end - from);
     if (may_need_escapes(load_short(from, rest)) == 0) {
         copy_short(out, from, rest);
         return static_cast<size_t>(out + rest - destination);
     }
-    return static_cast<size_t>(write_escaped_bytes(out, from, end) - destination);
+    return static_cast<size_t>(write_escaped_bytes(out, from, end, valid_json) - destination);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "JsonData.h"
 
+#include "parse-arena.h"
 #include "qvlog.h"
 #include "vandrel-version.h"
 
@@ -26,32 +27,57 @@ struct PendingObject {
     const json_value *object;
 };
 
-/* Conversion and release walk explicit work lists: a document of any depth
- * must not overflow the caller's stack. */
+/* The conversion walks an explicit work list: a document of any depth must
+ * not overflow the caller's stack. */
 using ConversionQueue = std::vector<PendingObject>;
-using ReleaseQueue = std::vector<JsonData *>;
 
 const char emptyText[] = "";
 
-/* Moves every record that `record` owns onto `queue`, leaving its record
- * tables empty so that deleting it releases nothing else. */
-void takeOwnedRecords(JsonData &record, ReleaseQueue &queue)
+/* A null name is absent from every table. */
+template <typename Table>
+typename Table::iterator findName(Table &table, const char *name)
 {
-    for (auto &entry : record.objectMap) {
-        if (entry.second != nullptr)
-            queue.push_back(entry.second);
+    return name == nullptr ? table.end() : table.find(name);
+}
+
+/* The first slot of `record` that holds a record it owns, or null when it
+ * owns none. Entries with nothing left to release (null pointers, empty or
+ * null lists) are dropped on the way. */
+JsonData **firstOwnedSlot(JsonData &record)
+{
+    auto &objects = record.objectMap;
+    while (!objects.empty()) {
+        if (objects.begin()->second != nullptr)
+            return &objects.begin()->second;
+        objects.erase(objects.begin());
     }
-    record.objectMap.clear();
-    for (auto &entry : record.arrayObjectMap) {
-        std::unique_ptr<RecordList> list(entry.second);
-        if (list == nullptr)
-            continue;
-        for (JsonData *element : *list) {
-            if (element != nullptr)
-                queue.push_back(element);
-        }
+    auto &lists = record.arrayObjectMap;
+    while (!lists.empty()) {
+        RecordList *list = lists.begin()->second;
+        while (list != nullptr && !list->empty() && list->back() == nullptr)
+            list->pop_back();
+        if (list != nullptr && !list->empty())
+            return &list->back();
+        delete list;
+        lists.erase(lists.begin());
     }
-    record.arrayObjectMap.clear();
+    return nullptr;
+}
+
+/* The slot firstOwnedSlot gave last, whatever it holds now. */
+JsonData **sameSlot(JsonData &record)
+{
+    if (!record.objectMap.empty())
+        return &record.objectMap.begin()->second;
+    return &record.arrayObjectMap.begin()->second->back();
+}
+
+void dropSameSlot(JsonData &record)
+{
+    if (!record.objectMap.empty())
+        record.objectMap.erase(record.objectMap.begin());
+    else
+        record.arrayObjectMap.begin()->second->pop_back();
 }
 
 /* The JSON text of a scalar that carries no text of its own. */
@@ -111,15 +137,15 @@ void fileRecordList(JsonData &record, std::string &&name, const json_value &arra
     }
 }
 
-/* The string elements of `array`, in order; elements of other types are
- * skipped. */
+/* The string elements of `array`, in order; elements of other types and
+ * null texts are skipped. */
 std::vector<std::string> textList(const json_value &array)
 {
     std::vector<std::string> texts;
     texts.reserve(array.u.array.length);
     for (unsigned int i = 0; i < array.u.array.length; ++i) {
         const json_value &element = *array.u.array.values[i];
-        if (element.type == json_string)
+        if (element.type == json_string && element.u.string.ptr != nullptr)
             texts.emplace_back(element.u.string.ptr);
     }
     return texts;
@@ -143,8 +169,11 @@ void fileArray(JsonData &record, std::string &&name, const json_value &array,
     }
 }
 
+/* A caller's own tree may hold a null name or text: such a member is absent. */
 void fileMember(JsonData &record, const json_object_entry &member, ConversionQueue &queue)
 {
+    if (member.name == nullptr)
+        return;
     std::string name(member.name);
     const json_value &value = *member.value;
     switch (value.type) {
@@ -159,7 +188,8 @@ void fileMember(JsonData &record, const json_object_entry &member, ConversionQue
         fileArray(record, std::move(name), value, queue);
         break;
     case json_string:
-        record.AddString(std::move(name), value.u.string.ptr);
+        if (value.u.string.ptr != nullptr)
+            record.AddString(std::move(name), value.u.string.ptr);
         break;
     case json_double:
     case json_boolean:
@@ -196,25 +226,32 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-/* The parse tree is released even when the conversion throws. */
-struct TreeReleaser {
-    void operator()(json_value *tree) const { json_value_free(tree); }
-};
-using ParseTree = std::unique_ptr<json_value, TreeReleaser>;
-
 } // namespace
 
 JsonData::JsonData() = default;
 
+/* Depth first, without a stack, so that release never allocates: going down
+ * into a record, the slot that held it keeps the way back up instead (the
+ * parent's own parent), and is dropped on the way back. */
 JsonData::~JsonData()
 {
-    ReleaseQueue queue;
-    takeOwnedRecords(*this, queue);
-    while (!queue.empty()) {
-        JsonData *record = queue.back();
-        queue.pop_back();
-        takeOwnedRecords(*record, queue);
-        delete record;
+    JsonData *current = this;
+    JsonData *parent = nullptr;
+    for (;;) {
+        JsonData **slot = firstOwnedSlot(*current);
+        if (slot != nullptr) {
+            JsonData *child = *slot;
+            *slot = parent;
+            parent = current;
+            current = child;
+            continue;
+        }
+        if (current == this)
+            return;
+        delete current; // owns nothing any more
+        current = parent;
+        parent = *sameSlot(*current);
+        dropSameSlot(*current);
     }
 }
 
@@ -245,31 +282,31 @@ void JsonData::AddArray(std::string name, std::vector<JsonData *> *records)
 
 const char *JsonData::GetString(const char *name)
 {
-    auto found = stringMap.find(name);
+    auto found = findName(stringMap, name);
     return found == stringMap.end() ? emptyText : found->second.c_str();
 }
 
 int32_t JsonData::GetInt(const char *name)
 {
-    auto found = intMap.find(name);
+    auto found = findName(intMap, name);
     return found == intMap.end() ? -1 : found->second;
 }
 
 JsonData *JsonData::GetObject(const char *name)
 {
-    auto found = objectMap.find(name);
+    auto found = findName(objectMap, name);
     return found == objectMap.end() ? nullptr : found->second;
 }
 
 std::vector<std::string> *JsonData::GetArray(const char *name)
 {
-    auto found = arrayMap.find(name);
+    auto found = findName(arrayMap, name);
     return found == arrayMap.end() ? nullptr : &found->second;
 }
 
 std::vector<JsonData *> *JsonData::GetArrayObject(const char *name)
 {
-    auto found = arrayObjectMap.find(name);
+    auto found = findName(arrayObjectMap, name);
     return found == arrayObjectMap.end() ? nullptr : found->second;
 }
 
@@ -281,9 +318,11 @@ int32_t JsonData::parseJsonFile(const char *path)
         return -1;
     }
     int32_t size = fileSize(file.get());
+    // One byte more for a NUL: json-parser reads one byte past a text that
+    // ends inside a literal.
     std::unique_ptr<char[]> buffer;
     if (size > 0) {
-        buffer.reset(new (std::nothrow) char[size]);
+        buffer.reset(new (std::nothrow) char[static_cast<size_t>(size) + 1]);
         if (buffer == nullptr) {
             qv_log_err("deny  Memory error: unable to allocate %d bytes", size);
             return -1;
@@ -294,12 +333,15 @@ int32_t JsonData::parseJsonFile(const char *path)
         return -1;
     }
     file.reset();
+    buffer[size] = '\0';
     return parseJsonContents(buffer.get(), static_cast<uint32_t>(size));
 }
 
 int32_t JsonData::parseJsonContents(const char *text, uint32_t length)
 {
-    ParseTree root(text == nullptr ? nullptr : json_parse(text, length));
+    // The tree lives in the arena and goes with it, even when Parse throws.
+    ParseArena arena;
+    const json_value *root = text == nullptr ? nullptr : arena.parse(text, length);
     if (root == nullptr) {
         qv_log_err("[%s-%s-%d],value is NULL./n", __FILE__, "parseJsonContents", __LINE__);
         return -1;
@@ -309,7 +351,7 @@ int32_t JsonData::parseJsonContents(const char *text, uint32_t length)
         qv_log_err("deny  Root of the document is not an object, type:%d", static_cast<int>(root->type));
         return -1;
     }
-    Parse(root.get());
+    Parse(const_cast<json_value *>(root));
     return 0;
 }
 

@@ -204,6 +204,23 @@ TEST(ObjectMergeChoices, SourceWithAParentIsRefused)
     json_builder_free(holder);
 }
 
+TEST(ObjectMergeChoices, TargetInsideTheSourcesTreeIsRefused)
+{
+    // {"kid":{"deep":{"x":1}}}: merging root into kid or deep would make
+    // kid a member of itself.
+    json_value *root = parse_with_extension(R"({"kid":{"deep":{"x":1}}})");
+    json_value *kid = root->u.object.values[0].value;
+    json_value *deep = kid->u.object.values[0].value;
+    const ContainerState root_before = state_of(root);
+    const ContainerState kid_before = state_of(kid);
+    EXPECT_EQ(json_object_merge(kid, root), nullptr);
+    EXPECT_EQ(json_object_merge(deep, root), nullptr);
+    EXPECT_TRUE(state_of(root) == root_before);
+    EXPECT_TRUE(state_of(kid) == kid_before);
+    EXPECT_EQ(names_of(root), std::vector<std::string>{"kid"});
+    json_builder_free(root);
+}
+
 // Merges two members into an object whose length field alone says length;
 // the guard must refuse before any vector of that size is touched.
 bool merge_at_length_allocates_nothing(unsigned length)

@@ -396,4 +396,27 @@ TEST(BuilderChoices, PushOfHeldValueOrOfContainerIntoItselfIsRefused)
     json_builder_free(second);
 }
 
+TEST(BuilderChoices, PushOfAnAncestorIntoItsDescendantIsRefused)
+{
+    json_value *root = json_array_new(1);
+    json_value *child = json_array_push(root, json_array_new(1));
+    json_value *object = json_array_push(child, json_object_new(1));
+    ASSERT_NE(json_object_push(object, "leaf", json_integer_new(1)), nullptr);
+    const ContainerState root_before = state_of(root);
+    const ContainerState child_before = state_of(child);
+    const ContainerState object_before = state_of(object);
+
+    EXPECT_EQ(json_array_push(child, root), nullptr);
+    EXPECT_EQ(json_object_push(object, "up", root), nullptr);
+    EXPECT_EQ(root->parent, nullptr);
+    EXPECT_TRUE(state_of(root) == root_before);
+    EXPECT_TRUE(state_of(child) == child_before);
+    EXPECT_TRUE(state_of(object) == object_before);
+    // A tree with children that is no ancestor is pushed as before.
+    json_value *other = json_array_new(1);
+    json_array_push(other, json_null_new());
+    EXPECT_EQ(json_object_push(object, "other", other), other);
+    json_builder_free(root);
+}
+
 } // namespace

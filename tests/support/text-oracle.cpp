@@ -1,5 +1,7 @@
 #include "text-oracle.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -123,6 +125,11 @@ size_t nul_count(const char *bytes, size_t length)
     return count;
 }
 
+bool has_bit(json_text_format format, int bit)
+{
+    return (format.format_bits & bit) != 0;
+}
+
 TextFacts text_facts(const json_value *root)
 {
     TextFacts facts;
@@ -136,6 +143,15 @@ TextFacts text_facts(const json_value *root)
                 facts.nul_bytes +=
                     nul_count(value->u.object.values[i].name, value->u.object.values[i].name_length);
     });
+    return facts;
+}
+
+// NULs in valid JSON are escapes, never bytes of the text.
+TextFacts text_facts(const json_value *root, json_text_format format)
+{
+    TextFacts facts = text_facts(root);
+    if (has_bit(format, json_fmt_valid_json))
+        facts.nul_bytes = 0;
     return facts;
 }
 
@@ -173,9 +189,12 @@ std::string measure_rule_fault(const Written &written, const TextFacts &facts, j
     const bool indented = format.layout == json_layout_indented;
     if (!indented && line_breaks != 0)
         return "a line break outside the indented layout";
-    size_t promised = written.text.size() + 1 + 2 * facts.marked_doubles;
-    if (indented && format.indent_width > 0)
-        promised += static_cast<size_t>(format.indent_width) * line_breaks;
+    size_t promised = written.text.size() + 1;
+    if (!has_bit(format, json_fmt_exact_doubles)) {
+        promised += 2 * facts.marked_doubles;
+        if (indented && format.indent_width > 0)
+            promised += static_cast<size_t>(format.indent_width) * line_breaks;
+    }
     if (written.measure != promised)
         return "the measure " + std::to_string(written.measure) + " does not fit the text, which asks "
                + std::to_string(promised);
@@ -214,7 +233,8 @@ bool is_most_negative_read_back(const json_value *left, const json_value *right)
 }
 
 // Compares the two values themselves; children are compared by the caller.
-const char *value_difference(const json_value *left, const json_value *right)
+// Doubles only by type when they were checked otherwise.
+const char *value_difference(const json_value *left, const json_value *right, bool compare_doubles)
 {
     if (is_most_negative_read_back(left, right))
         return nullptr;
@@ -230,7 +250,7 @@ const char *value_difference(const json_value *left, const json_value *right)
     case json_integer:
         return left->u.integer == right->u.integer ? nullptr : "an integer differs";
     case json_double:
-        return same_doubles(left->u.dbl, right->u.dbl) ? nullptr : "a double differs";
+        return !compare_doubles || same_doubles(left->u.dbl, right->u.dbl) ? nullptr : "a double differs";
     case json_string:
         return same_bytes(left->u.string.ptr, left->u.string.length, right->u.string.ptr,
                           right->u.string.length)
@@ -241,6 +261,95 @@ const char *value_difference(const json_value *left, const json_value *right)
     default:
         return nullptr;
     }
+}
+
+// The numbers of the text in document order: the words between its
+// punctuation and spaces, strings skipped, that start like a number
+// ("inf.0", "-nan.0" and "null" do not).
+std::vector<std::string> number_words(const std::string &text)
+{
+    const char *const breaks = ",:[]{}\" \t\r\n";
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                i += text[i] == '\\';
+            ++i;
+        } else if (std::strchr(breaks, text[i]) != nullptr) {
+            ++i;
+        } else {
+            const size_t end = std::min(text.find_first_of(breaks, i), text.size());
+            const std::string word = text.substr(i, end - i);
+            const auto digit = [&word](size_t at) { return std::isdigit(static_cast<unsigned char>(word[at])) != 0; };
+            if (digit(word.size() - 1) && (digit(0) || (word[0] == '-' && digit(1))))
+                words.push_back(word);
+            i = end;
+        }
+    }
+    return words;
+}
+
+// The integers and finite doubles under root in document order: children
+// are pushed last first.
+std::vector<const json_value *> numbers_in_order(const json_value *root)
+{
+    std::vector<const json_value *> numbers;
+    std::vector<const json_value *> pending{root};
+    while (!pending.empty()) {
+        const json_value *value = pending.back();
+        pending.pop_back();
+        if (value->type == json_integer || (value->type == json_double && std::isfinite(value->u.dbl)))
+            numbers.push_back(value);
+        for (size_t i = child_count(value); i > 0; --i)
+            pending.push_back(child_at(value, i - 1));
+    }
+    return numbers;
+}
+
+// Each finite double's number reads back (strtod, round to nearest) bit
+// for bit, as a double: json_parse would not do, it reads some an ulp off.
+std::string exact_doubles_fault(const json_value *tree, const std::string &text)
+{
+    const std::vector<const json_value *> numbers = numbers_in_order(tree);
+    const std::vector<std::string> words = number_words(text);
+    if (numbers.size() != words.size())
+        return "the text holds " + std::to_string(words.size()) + " numbers, the tree " +
+               std::to_string(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i]->type != json_double)
+            continue;
+        const double read = std::strtod(words[i].c_str(), nullptr);
+        if (std::memcmp(&read, &numbers[i]->u.dbl, sizeof read) != 0)
+            return "the exact double " + g_text(numbers[i]->u.dbl) + " is written " + words[i];
+        if (words[i].find_first_of(".e") == std::string::npos)
+            return "the exact double " + words[i] + " reads back as an integer";
+    }
+    return "";
+}
+
+// RFC 8259 text holds no byte below 0x20 but the whitespace around values.
+std::string valid_json_fault(const std::string &text)
+{
+    for (const char byte : text) {
+        if (static_cast<unsigned char>(byte) < 0x20 && byte != '\n' && byte != '\r' && byte != '\t')
+            return "valid JSON holds the raw control byte " + std::to_string(byte);
+    }
+    return "";
+}
+
+std::string tree_difference(const json_value *left, const json_value *right, bool compare_doubles)
+{
+    std::vector<std::pair<const json_value *, const json_value *>> pending{{left, right}};
+    while (!pending.empty()) {
+        auto [l, r] = pending.back();
+        pending.pop_back();
+        if (const char *difference = value_difference(l, r, compare_doubles))
+            return difference;
+        for (size_t i = 0; i < child_count(l); ++i)
+            pending.emplace_back(child_at(l, i), child_at(r, i));
+    }
+    return "";
 }
 
 // What a write callback was handed: the bytes in order, and whether every
@@ -311,7 +420,7 @@ std::string one_pass_fault(json_value *value, json_text_format format, const std
 
 Written measure_and_write(json_value *value, json_text_format format)
 {
-    return write_once(value, format, text_facts(value).nul_bytes);
+    return write_once(value, format, text_facts(value, format).nul_bytes);
 }
 
 std::string builder_tree_fault(const json_value *root)
@@ -327,7 +436,7 @@ std::string builder_tree_fault(const json_value *root)
 std::string text_fault(json_value *value, json_text_format format, Written &written,
                        ChunkedWriter chunked)
 {
-    const TextFacts facts = text_facts(value);
+    const TextFacts facts = text_facts(value, format);
     const size_t measure = json_measure_ex(value, format);
     std::string fault = builder_tree_fault(value);
     if (!fault.empty())
@@ -358,26 +467,23 @@ bool text_parses_back(const json_value *root)
 
 std::string tree_difference(const json_value *left, const json_value *right)
 {
-    std::vector<std::pair<const json_value *, const json_value *>> pending{{left, right}};
-    while (!pending.empty()) {
-        auto [l, r] = pending.back();
-        pending.pop_back();
-        if (const char *difference = value_difference(l, r))
-            return difference;
-        for (size_t i = 0; i < child_count(l); ++i)
-            pending.emplace_back(child_at(l, i), child_at(r, i));
-    }
-    return "";
+    return tree_difference(left, right, true);
 }
 
-std::string read_back_fault(const json_value *tree, const std::string &text)
+std::string read_back_fault(const json_value *tree, const std::string &text, json_text_format format)
 {
-    if (!text_parses_back(tree))
-        return "";
+    // json_parse reads a double an ulp off now and then, which can move its
+    // "%g" text across a rounding edge: exact doubles are held by strtod.
+    const bool exact = has_bit(format, json_fmt_exact_doubles);
+    std::string fault = exact ? exact_doubles_fault(tree, text) : "";
+    if (fault.empty() && has_bit(format, json_fmt_valid_json))
+        fault = valid_json_fault(text);
+    if (!fault.empty() || !text_parses_back(tree))
+        return fault;
     json_value *reread = json_parse(text.data(), text.size());
     if (reread == nullptr)
         return "the written text does not parse";
-    std::string difference = tree_difference(tree, reread);
+    std::string difference = tree_difference(tree, reread, !exact);
     json_value_free(reread);
     return difference.empty() ? "" : "the text read back differs from the tree: " + difference;
 }

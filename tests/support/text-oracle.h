@@ -40,9 +40,10 @@ using ChunkedWriter = int (*)(json_value *value, json_text_format format, json_w
 std::string one_pass_fault(json_value *value, json_text_format format, const std::string &text,
                            ChunkedWriter chunked = nullptr);
 
-// The measure contract: the measure is the text's length + 1, plus 2 for
-// each double whose "%g" text holds '.', ',' or 'e', plus indent_width per
-// line break in the indented layout; no other layout breaks lines. Measuring
+// The measure contract: the measure is the text's length + 1; without
+// json_fmt_exact_doubles plus 2 for each double whose "%g" text holds '.',
+// ',' or 'e', plus indent_width per line break in the indented layout. No
+// layout but the indented breaks lines. Measuring
 // and writing again give the same size and text, the one-pass writers give
 // that text too (one_pass_fault), and the tree is left sound. Fills written
 // with the first round.
@@ -58,8 +59,10 @@ bool text_parses_back(const json_value *root);
 std::string tree_difference(const json_value *left, const json_value *right);
 
 // When the text can be read back (text_parses_back), json_parse reads it
-// into the same tree as the one written.
-std::string read_back_fault(const json_value *tree, const std::string &text);
+// into the same tree as the one written. With json_fmt_exact_doubles each
+// finite double reads back (strtod) bit for bit instead of by "%g" text;
+// with json_fmt_valid_json no raw control byte is left.
+std::string read_back_fault(const json_value *tree, const std::string &text, json_text_format format);
 
 } // namespace test_support
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -93,19 +94,19 @@ const std::vector<Golden> layout_goldens = {
     {"one_line_tight_commas", sample_array,
      format_of(json_layout_one_line, json_fmt_tight_commas, 3), "[ 1,[ true,null ],[] ]", 23},
     {"one_line_ignores_break_and_tab_bits", sample_array,
-     format_of(json_layout_one_line, json_fmt_crlf_breaks | json_fmt_tab_indent | 0x01 | 0x40, 3),
+     format_of(json_layout_one_line, json_fmt_crlf_breaks | json_fmt_tab_indent | 0x01 | 0x100, 3),
      "[ 1, [ true, null ], [] ]", 26},
     {"layout_3_is_one_line", sample_array, format_of(3, 0, 3), "[ 1, [ true, null ], [] ]", 26},
     {"layout_minus_1_is_one_line", sample_array, format_of(-1, 0, 3), "[ 1, [ true, null ], [] ]",
      26},
     {"compact_no_bits", sample_array, format_of(json_layout_compact, 0, 3), "[1,[true,null],[]]", 19},
-    {"compact_every_bit", sample_array, format_of(json_layout_compact, 0x7f, 3),
+    {"compact_every_bit", sample_array, format_of(json_layout_compact, 0x1ff, 3),
      "[1,[true,null],[]]", 19},
     {"indented_width_0", sample_array, format_of(json_layout_indented, 0, 0),
      joined({"[", "1,", "[", "true,", "null", "],", "[]", "]"}, "\n"), 26},
     {"indented_width_3", sample_array, format_of(json_layout_indented, 0, 3), sample_indented_3, 71},
     {"indented_ignores_one_line_bits", sample_array,
-     format_of(json_layout_indented, json_fmt_tight_brackets | json_fmt_tight_commas | 0x01 | 0x40, 3),
+     format_of(json_layout_indented, json_fmt_tight_brackets | json_fmt_tight_commas | 0x01 | 0x100, 3),
      sample_indented_3, 71},
     {"indented_crlf_tabs_width_2", sample_array,
      format_of(json_layout_indented, json_fmt_crlf_breaks | json_fmt_tab_indent, 2),
@@ -192,6 +193,67 @@ const std::vector<Golden> scalar_goldens = {
 INSTANTIATE_TEST_SUITE_P(Values, TextGolden, ::testing::ValuesIn(scalar_goldens),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// [52.520008, 1703426400.123, 2, -0, 1e16, 5e-324, 0.0001]
+json_value *sample_doubles()
+{
+    return array_of({json_double_new(52.520008), json_double_new(1703426400.123), json_double_new(2),
+                     json_double_new(-0.0), json_double_new(1e16), json_double_new(5e-324),
+                     json_double_new(0.0001)});
+}
+
+// [inf, -inf, nan, 1.5]
+json_value *non_finite_doubles()
+{
+    return array_of({json_double_new(INFINITY), json_double_new(-INFINITY),
+                     json_double_new(std::numeric_limits<double>::quiet_NaN()), json_double_new(1.5)});
+}
+
+// {"\x01": "a", bell, "b", NUL, "c", 0x1f, DEL, tab, quote}
+json_value *control_bytes()
+{
+    return object_of({{"\x01", string_of(std::string("a\x07" "b\0c\x1f\x7f\t\"", 9))}});
+}
+
+const int exact = json_fmt_exact_doubles;
+const int valid = json_fmt_valid_json;
+
+const std::vector<Golden> bit_goldens = {
+    {"doubles_default", sample_doubles, default_format,
+     "[ 52.52, 1.70343e+09, 2.0, -0.0, 1e+16, 4.94066e-324, 0.0001 ]", 62 + 1 + 2 * 5},
+    {"doubles_exact_compact", sample_doubles, format_of(json_layout_compact, exact, 3),
+     "[52.520008,1703426400.123,2.0,-0.0,1e+16,5e-324,0.0001]", 55 + 1},
+    {"doubles_exact_one_line", sample_doubles, format_of(json_layout_one_line, exact, 3),
+     "[ 52.520008, 1703426400.123, 2.0, -0.0, 1e+16, 5e-324, 0.0001 ]", 63 + 1},
+    {"doubles_exact_indented_counts_no_slack", sample_doubles, format_of(json_layout_indented, exact, 3),
+     joined({"[", "   52.520008,", "   1703426400.123,", "   2.0,", "   -0.0,", "   1e+16,", "   5e-324,",
+             "   0.0001", "]"}, "\n"),
+     84 + 1},
+    {"doubles_exact_indented_crlf_tabs", sample_doubles,
+     format_of(json_layout_indented, exact | json_fmt_crlf_breaks | json_fmt_tab_indent, 1),
+     joined({"[", "\t52.520008,", "\t1703426400.123,", "\t2.0,", "\t-0.0,", "\t1e+16,", "\t5e-324,",
+             "\t0.0001", "]"}, "\r\n"),
+     78 + 1},
+    {"doubles_valid_keep_six_digits", sample_doubles, format_of(json_layout_compact, valid, 3),
+     "[52.52,1.70343e+09,2.0,-0.0,1e+16,4.94066e-324,0.0001]", 54 + 1 + 2 * 5},
+    {"non_finite_default", non_finite_doubles, format_of(json_layout_compact, 0, 3),
+     "[inf.0,-inf.0,nan.0,1.5]", 24 + 1 + 2 * 1},
+    {"non_finite_exact", non_finite_doubles, format_of(json_layout_compact, exact, 3),
+     "[inf.0,-inf.0,nan.0,1.5]", 24 + 1},
+    {"non_finite_valid_are_null", non_finite_doubles, format_of(json_layout_compact, valid, 3),
+     "[null,null,null,1.5]", 20 + 1 + 2 * 1},
+    {"non_finite_exact_valid", non_finite_doubles, format_of(json_layout_one_line, exact | valid, 3),
+     "[ null, null, null, 1.5 ]", 25 + 1},
+    {"control_bytes_default", control_bytes, format_of(json_layout_compact, 0, 3),
+     std::string("{\"\x01\":\"a\x07" "b\0c\x1f\x7f\\t\\\"\"}", 19), 19 + 1},
+    {"control_bytes_valid", control_bytes, format_of(json_layout_compact, valid, 3),
+     R"({"\u0001":"a\u0007b\u0000c\u001f)" "\x7f" R"(\t\""})", 39 + 1},
+    {"control_bytes_valid_exact_every_layout_bit", control_bytes,
+     format_of(json_layout_one_line, 0x1ff & ~json_fmt_tight_colons, 3),
+     R"({"\u0001": "a\u0007b\u0000c\u001f)" "\x7f" R"(\t\""})", 40 + 1},
+};
+INSTANTIATE_TEST_SUITE_P(Bits, TextGolden, ::testing::ValuesIn(bit_goldens),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(TextEdges, NullValueMeasuresOneAndWritesTheNulAlone)
 {
     char buffer[2] = {'x', 'x'};
@@ -211,10 +273,17 @@ TEST(TextEdges, NulInsideAStringIsCopied)
     EXPECT_EQ(std::string(buffer, sizeof buffer), std::string("\"a\0b\"\0x", 7));
 }
 
-std::string escaped(const std::string &bytes)
+std::string escaped(const std::string &bytes, bool valid_json)
 {
     std::string text;
     for (const char byte : bytes) {
+        const unsigned char value = static_cast<unsigned char>(byte);
+        if (valid_json && value < 0x20 && std::string("\b\t\n\f\r").find(byte) == std::string::npos) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", value);
+            text += escape;
+            continue;
+        }
         switch (byte) {
         case '\b': text += "\\b"; break;
         case '\t': text += "\\t"; break;
@@ -230,23 +299,31 @@ std::string escaped(const std::string &bytes)
 }
 
 // Strings are scanned several bytes at a time: every byte value, alone or
-// twice, at every place of strings long enough to span a few such steps.
+// twice, at every place of strings long enough to span a few such steps,
+// with and without valid JSON.
 TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
 {
     for (int byte = 0; byte < 256; ++byte) {
-        for (size_t length = 1; length <= 19; ++length) {
-            for (size_t place = 0; place < length; ++place) {
-                for (const size_t second : {place, length - 1, (place + 1) % length}) {
-                    std::string bytes(length, 'a');
-                    bytes[place] = static_cast<char>(byte);
-                    bytes[second] = static_cast<char>(byte);
-                    Tree tree(object_of({{bytes, string_of(bytes)}}));
-                    const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
-                    const std::string expected = "{\"" + escaped(bytes) + "\":\"" + escaped(bytes) + "\"}";
-                    ASSERT_EQ(written.text, expected)
-                        << "byte " << byte << " at " << place << " and " << second << " of " << length;
-                    ASSERT_EQ(written.measure, expected.size() + 1)
-                        << "byte " << byte << " at " << place << " and " << second << " of " << length;
+        for (const bool valid_json : {false, true}) {
+            for (size_t length = 1; length <= 19; ++length) {
+                for (size_t place = 0; place < length; ++place) {
+                    for (const size_t second : {place, length - 1, (place + 1) % length}) {
+                        std::string bytes(length, 'a');
+                        bytes[place] = static_cast<char>(byte);
+                        bytes[second] = static_cast<char>(byte);
+                        Tree tree(object_of({{bytes, string_of(bytes)}}));
+                        const json_text_format format =
+                            format_of(json_layout_compact, valid_json ? json_fmt_valid_json : 0, 0);
+                        const Written written = measure_and_write(tree.get(), format);
+                        const std::string text = escaped(bytes, valid_json);
+                        const std::string expected = "{\"" + text + "\":\"" + text + "\"}";
+                        ASSERT_EQ(written.text, expected)
+                            << "byte " << byte << " at " << place << " and " << second << " of " << length
+                            << (valid_json ? ", valid JSON" : "");
+                        ASSERT_EQ(written.measure, expected.size() + 1)
+                            << "byte " << byte << " at " << place << " and " << second << " of " << length
+                            << (valid_json ? ", valid JSON" : "");
+                    }
                 }
             }
         }

@@ -59,7 +59,7 @@ public:
     json_text_format random_format()
     {
         const int layouts[] = {-1, json_layout_indented, json_layout_one_line, json_layout_compact, 3};
-        return format_of(layouts[below(5)], static_cast<int>(below(0x80)), static_cast<int>(below(5)));
+        return format_of(layouts[below(5)], static_cast<int>(below(0x100)), static_cast<int>(below(5)));
     }
 
 private:
@@ -144,7 +144,7 @@ void check_tree_in_format(json_value *tree, json_text_format format)
     Written written;
     EXPECT_EQ(test_support::text_fault(tree, format, written, serialize_in_chunks), "") << written.text;
     ASSERT_TRUE(test_support::text_parses_back(tree));
-    EXPECT_EQ(test_support::read_back_fault(tree, written.text), "") << written.text;
+    EXPECT_EQ(test_support::read_back_fault(tree, written.text, format), "") << written.text;
 }
 
 class TextProperties : public ::testing::TestWithParam<uint32_t> {};

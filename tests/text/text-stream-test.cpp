@@ -99,6 +99,20 @@ TEST(TextStream, LongStringsAndIndentationAcrossChunks)
     }
 }
 
+// Valid JSON writes six bytes for a control byte: strings of nothing else,
+// cut where the writer cuts them, still fit what it puts down at once.
+TEST(TextStream, LongControlStringsInValidJsonAcrossChunks)
+{
+    for (size_t length = 15; length <= 300; length += 7) {
+        std::string bytes;
+        for (size_t i = 0; i < length; ++i)
+            bytes += static_cast<char>(i % 29 == 0 ? '"' : i % 0x20);
+        Tree tree(array_of({object_of({{bytes, string_of(bytes)}}), array_of({string_of(bytes)})}));
+        for (const int layout : {json_layout_indented, json_layout_one_line, json_layout_compact})
+            measure_and_write(tree.get(), format_of(layout, json_fmt_valid_json | json_fmt_exact_doubles, 3));
+    }
+}
+
 TEST(TextStream, NullValueIsAnEmptyText)
 {
     size_t length = 99;

@@ -3,10 +3,7 @@
 value in every layout, and what is not RFC 8259 JSON is refused with the
 line and column at fault.
 
-Usage: values.py JSONFMT WORK [--emulator 'CMD|ARG...'] [--exact]
---exact: the tool writes doubles that read back exactly and escapes every
-control character, so every value must come back, not only those that
-survive six significant digits.
+Usage: values.py JSONFMT WORK [--emulator 'CMD|ARG...']
 """
 import argparse
 import json
@@ -20,8 +17,7 @@ import sys
 
 LAYOUTS = [[], ["-c"], ["--one-line"], ["--tabs", "--crlf"], ["--indent", "0"]]
 
-# Values that come back through the six-digit writer too.
-PLAIN_FIXTURES = [
+FIXTURES = [
     b'{"a": 1, "b": [true, false, null], "c": {"d": "e"}}',
     b'[]', b'{}', b'[[]]', b'[{}]', b'0', b'"text"', b'null', b'true',
     b'[0, -0, 1, -1, 9223372036854775807, -9223372036854775808, 4294967377]',
@@ -30,10 +26,6 @@ PLAIN_FIXTURES = [
     b'{"": "", "a": 1, "a": 2}',
     b' \t\r\n[1 , 2 ]\n\n',
     b'[' * 200 + b']' * 200,
-]
-
-# Values that only an exact writer keeps.
-EXACT_FIXTURES = [
     b'[52.520008, 1703426400.123, 0.1, 3.14159265358979, 2.2250738585072014e-308]',
     b'[5e-324, 1.7976931348623157e308, 123456789012345678901234567890.0, 0.30000000000000004]',
     b'["bell\\u0007", "\\u001f\\u0001", "esc\\u001b"]',
@@ -153,12 +145,12 @@ def check_refusal(tool, document, reason, failures):
             document, done.returncode, done.stdout[:80], stderr, reason))
 
 
-def random_text(rng, exact):
+def random_text(rng):
     pieces = []
     for _ in range(rng.randrange(8)):
         kind = rng.randrange(6)
         if kind == 0:
-            pieces.append(chr(rng.randrange(0x20 if not exact else 0, 0x80)))
+            pieces.append(chr(rng.randrange(0, 0x80)))
         elif kind == 1:
             pieces.append(chr(rng.randrange(0x80, 0xd800)))
         elif kind == 2:
@@ -170,17 +162,15 @@ def random_text(rng, exact):
     return "".join(pieces)
 
 
-def random_double(rng, exact):
-    if not exact:
-        # Six significant digits come back from "%g".
-        return float("%.*g" % (rng.randrange(1, 7), rng.uniform(-1, 1) * 10 ** rng.randrange(-30, 30)))
+def random_double(rng):
+    """Any finite double, from its bits."""
     while True:
         value = struct.unpack("<d", struct.pack("<Q", rng.getrandbits(64)))[0]
         if math.isfinite(value):
             return value
 
 
-def random_value(rng, depth, exact):
+def random_value(rng, depth):
     kind = rng.randrange(9 if depth < 6 else 6)
     if kind == 0:
         return rng.choice([True, False, None])
@@ -189,12 +179,12 @@ def random_value(rng, depth, exact):
     if kind == 2:
         return rng.choice([0, -1, 2 ** 63 - 1, -2 ** 63, 2 ** 32 + 81])
     if kind == 3:
-        return random_double(rng, exact)
+        return random_double(rng)
     if kind in (4, 5):
-        return random_text(rng, exact)
+        return random_text(rng)
     if kind == 6:
-        return [random_value(rng, depth + 1, exact) for _ in range(rng.randrange(5))]
-    return Object([(random_text(rng, exact), random_value(rng, depth + 1, exact))
+        return [random_value(rng, depth + 1) for _ in range(rng.randrange(5))]
+    return Object([(random_text(rng), random_value(rng, depth + 1))
                    for _ in range(rng.randrange(5))])
 
 
@@ -212,19 +202,18 @@ def main():
     parser.add_argument("jsonfmt")
     parser.add_argument("work")
     parser.add_argument("--emulator", default="")
-    parser.add_argument("--exact", action="store_true")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     tool = Tool(args.jsonfmt, args.emulator, args.work)
     failures = []
-    for document in PLAIN_FIXTURES + (EXACT_FIXTURES if args.exact else []):
+    for document in FIXTURES:
         check_round_trip(tool, document, failures)
     for document, reason in REFUSED:
         check_refusal(tool, document, reason, failures)
     # Random documents, one array of many so that the emulator starts once
     # per layout. UTF-8 raw, or \u escapes with plane-1 surrogate pairs.
     rng = random.Random(14)
-    values = [random_value(rng, 0, args.exact) for _ in range(300)]
+    values = [random_value(rng, 0) for _ in range(300)]
     for ascii_only in (False, True):
         check_round_trip(tool, dumped(values, ascii_only).encode("utf-8"), failures)
     for failure in failures:

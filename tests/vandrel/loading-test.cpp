@@ -172,6 +172,35 @@ TEST_F(FilledRecord, SecondDocumentAddsOnlyNewNames)
     EXPECT_EQ(recordText(&record), "{i:keep=1 i:more=3 o:o={i:x=1}}");
 }
 
+/* json-parser never gives a null name or text, but a caller's own tree may. */
+TEST(ParseOfACallersTree, NullNamesAndTextsAreAbsent)
+{
+    json_value absent{};
+    absent.type = json_string;
+    json_value text{};
+    text.type = json_string;
+    text.u.string.ptr = const_cast<char *>("x");
+    text.u.string.length = 1;
+    json_value one{};
+    one.type = json_integer;
+    one.u.integer = 1;
+    json_value *elements[] = {&absent, &text, &absent};
+    json_value list{};
+    list.type = json_array;
+    list.u.array.length = 3;
+    list.u.array.values = elements;
+    json_object_entry members[] = {
+        {nullptr, 0, &one}, {const_cast<char *>("t"), 1, &absent},
+        {const_cast<char *>("k"), 1, &one}, {const_cast<char *>("a"), 1, &list}};
+    json_value object{};
+    object.type = json_object;
+    object.u.object.length = 4;
+    object.u.object.values = members;
+    JsonData record;
+    record.Parse(&object);
+    EXPECT_EQ(recordText(&record), "{i:k=1 a:a=[x]}");
+}
+
 TEST(ContentsLength, ExactlyLengthBytesAreRead)
 {
     const char text[] = R"({"a":1}garbage)";

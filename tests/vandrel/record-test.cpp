@@ -20,6 +20,23 @@ TEST(RecordLookup, AbsentNamesGiveTheDefaults)
     EXPECT_EQ(record.GetArrayObject("missing"), nullptr);
 }
 
+TEST(RecordLookup, NullNameIsAbsent)
+{
+    JsonData record;
+    record.AddString("", "empty name");
+    record.AddInt("", 1);
+    record.AddObject("", new JsonData);
+    record.AddArray("", std::vector<std::string>{"x"});
+    record.AddArray("", new std::vector<JsonData *>);
+    const char *text = record.GetString(nullptr);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(record.GetInt(nullptr), -1);
+    EXPECT_EQ(record.GetObject(nullptr), nullptr);
+    EXPECT_EQ(record.GetArray(nullptr), nullptr);
+    EXPECT_EQ(record.GetArrayObject(nullptr), nullptr);
+}
+
 TEST(RecordLookup, StoredValuesReadBack)
 {
     JsonData record;

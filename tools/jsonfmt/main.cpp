@@ -41,10 +41,7 @@ LostDigits lost_digits(const Options &options)
 /* The JSON text of value, once the writer is known to put it down. */
 std::string json_text(json_value *value, const std::string &name, const Options &options)
 {
-    /* Without --six-digits the default warns, until the library can write
-     * exact doubles. */
-    LostDigits policy = options.six_digits ? lost_digits(options) : LostDigits::warn;
-    std::string warning = check_writable(value, name, options.format, policy);
+    std::string warning = check_writable(value, name, options.format, lost_digits(options));
     if (!warning.empty())
         report(warning);
     return format_text(value, options.format);

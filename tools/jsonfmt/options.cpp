@@ -237,7 +237,7 @@ Options parse_options(int argc, char **argv)
     if (options.inputs.empty())
         options.inputs.push_back("-");
     if (!options.six_digits)
-        options.format.format_bits |= exact_doubles_bit | valid_json_bit;
+        options.format.format_bits |= json_fmt_exact_doubles | json_fmt_valid_json;
     check_combination(options);
     return options;
 }
@@ -264,8 +264,8 @@ const char *help_text()
            "  --tight-colons      no space after member colons\n"
            "\n"
            "Numbers and text (default: every value written back exactly, as JSON):\n"
-           "  --six-digits        the library's default text: doubles with 6 digits (\"%g\");\n"
-           "                      a double that loses digits is an error\n"
+           "  --six-digits        the library's default text: doubles with 6 digits (\"%g\"),\n"
+           "                      control bytes raw; a double that loses digits is an error\n"
            "  --lossy             with --six-digits: lost digits only warn\n"
            "\n"
            "Editing:\n"

@@ -17,17 +17,13 @@ struct UsageError : std::runtime_error {
 
 enum class Action { format, help, version };
 
-/* The library's format bits for doubles that read back exactly and for
- * text that is always JSON; 0 while the library has no such bits. */
-const int exact_doubles_bit = 0;
-const int valid_json_bit = 0;
-
 /* The loader's own limit. */
 const size_t default_max_size = size_t(1) << 31;
 
 struct Options {
     Action action = Action::format;
-    /* Holds exact_doubles_bit and valid_json_bit unless six_digits. */
+    /* Doubles that read back exactly and text that is always JSON, unless
+     * six_digits asks for the library's default text. */
     json_text_format format = {json_layout_indented, 0, 3};
     bool six_digits = false;
     bool lossy = false; /* with six_digits: lost digits are no error */

@@ -1,7 +1,6 @@
 #include "writable.h"
 
 #include "document.h"
-#include "options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,10 +32,9 @@ std::string shortest_text(double value)
     return text_with_digits(value, digits);
 }
 
-/* A bit of 0 is one the library does not have yet: never set. */
-bool exact_bit_missing(json_text_format format, int bit)
+bool bit_missing(json_text_format format, int bit)
 {
-    return bit == 0 || (format.format_bits & bit) == 0;
+    return (format.format_bits & bit) == 0;
 }
 
 bool escaped_by_writer(unsigned char byte)
@@ -103,8 +101,8 @@ void Checker::check_children(const json_value &value, std::vector<const json_val
 std::string check_writable(const json_value *root, const std::string &name,
                            json_text_format format, LostDigits lost_digits)
 {
-    Checker checker{name, exact_bit_missing(format, valid_json_bit),
-                    exact_bit_missing(format, exact_doubles_bit), 0, ""};
+    Checker checker{name, bit_missing(format, json_fmt_valid_json),
+                    bit_missing(format, json_fmt_exact_doubles), 0, ""};
     if (!checker.bytes_raw && !checker.six_digits)
         return "";
     std::vector<const json_value *> pending{root};

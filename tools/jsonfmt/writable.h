@@ -1,7 +1,7 @@
-/* What the writer cannot put down faithfully without the format bits for
- * exact doubles and valid JSON: it gives doubles six significant digits
- * ("%g") and copies control bytes other than \b \t \n \f \r into texts
- * unescaped. */
+/* What the writer cannot put down faithfully without json_fmt_exact_doubles
+ * and json_fmt_valid_json (--six-digits): it then gives doubles six
+ * significant digits ("%g") and copies control bytes other than
+ * \b \t \n \f \r into texts unescaped. */
 #ifndef JSONFMT_WRITABLE_H
 #define JSONFMT_WRITABLE_H
 
