@@ -282,7 +282,9 @@ private:
 // drains whenever the text has passed the limit. Strings and runs of
 // indentation of any length are cut to fit.
 const size_t piece_room = 256;
+static_assert(piece_room >= double_text_capacity + 2, "a double is written in place");
 const size_t longest_part = 64; // of a string's bytes or a run of indentation
+const size_t after_escaped = 4;  // a closing quote, a colon and a space
 
 // The buffer the measure sized: never drains.
 class MeasuredBuffer {
@@ -291,6 +293,7 @@ public:
     explicit MeasuredBuffer(json_char *buffer) : buffer_(buffer) {}
     json_char *start() const { return buffer_; }
     json_char *limit() const { return nullptr; }
+    json_char *end() const { return nullptr; }
     json_char *drain(json_char *out) { return out; }
     bool failed() const { return false; }
 
@@ -314,6 +317,7 @@ public:
 
     json_char *start() const { return buffer_; }
     json_char *limit() const { return buffer_ + chunk_bytes_; }
+    json_char *end() const { return buffer_ + chunk_bytes_ + piece_room; }
     bool failed() const { return result_ != 0; }
     int result() const { return result_; }
 
@@ -368,6 +372,7 @@ public:
     bool failed() const { return failed_; }
     json_char *start() const { return block_; }
     json_char *limit() const { return block_ + size_ - piece_room; }
+    json_char *end() const { return block_ + size_; }
 
     json_char *drain(json_char *out)
     {
@@ -482,6 +487,8 @@ public:
         case json_double:
             if (spacing_.double_bits.exact || spacing_.valid_json)
                 out_ = write_double_with_bits(out_, value.u.dbl, spacing_.double_bits);
+            else if (Outlet::bounded)
+                out_ = write_double_in_room(out_, value.u.dbl);
             else
                 out_ = write_double(out_, value.u.dbl);
             break;
@@ -538,12 +545,21 @@ private:
         put_long_escaped(length, bytes);
     }
 
+    // Whole when the room left holds the bytes escaped, else as much as it
+    // holds each time the outlet drains; nothing more once it failed.
     [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
     {
-        const size_t part = escaped_part_;
-        for (; length > part && !failed(); length -= part, bytes += part) {
+        for (;;) {
+            if (failed())
+                return;
+            const size_t room = static_cast<size_t>(outlet_.end() - out_) - after_escaped;
+            const size_t part = room / widest_escape_;
+            if (length <= part)
+                break;
             out_ += write_escaped(out_, part, bytes, spacing_.valid_json);
-            make_room();
+            bytes += part;
+            length -= part;
+            refill();
         }
         out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
     }
@@ -587,6 +603,7 @@ private:
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
     const size_t escaped_part_ = spacing_.valid_json ? longest_part / 3 : longest_part;
+    const size_t widest_escape_ = spacing_.valid_json ? 6 : 2; // bytes of text for one byte
     size_t indent_ = 0; // indent characters of the current line
 };
 

@@ -277,6 +277,16 @@ inline bool is_escaped(unsigned char byte, bool valid_json)
         out = write_escape(out, *from++);
     }
     const size_t rest = static_cast<size_t>(end - from);
+    // A string of a word or more ends with a whole word. When none of its
+    // bytes is escaped, those before the rest were put down as they are,
+    // just before out, so storing the word over them puts the rest down.
+    if (length >= word_bytes) {
+        const Word last = load_word(end - word_bytes);
+        if (may_need_escapes(last) == 0) {
+            std::memcpy(out + rest - word_bytes, &last, sizeof last);
+            return static_cast<size_t>(out + rest - destination);
+        }
+    }
     if (may_need_escapes(load_short(from, rest)) == 0) {
         copy_short(out, from, rest);
         return static_cast<size_t>(out + rest - destination);

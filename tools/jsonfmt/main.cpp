@@ -39,15 +39,15 @@ LostDigits lost_digits(const Options &options)
 }
 
 /* The JSON text of value, once the writer is known to put it down. */
-std::string json_text(json_value *value, const std::string &name, const Options &options)
+Output json_text(json_value *value, const std::string &name, const Options &options)
 {
     std::string warning = check_writable(value, name, options.format, lost_digits(options));
     if (!warning.empty())
         report(warning);
-    return format_text(value, options.format);
+    return Output(value, options.format);
 }
 
-std::string edited_text(const std::string &input, const Options &options, json_value *proto)
+Tree edited_tree(const std::string &input, const Options &options, json_value *proto)
 {
     Tree tree = load_document(input, options.max_size);
     if (proto || !options.merges.empty())
@@ -59,18 +59,18 @@ std::string edited_text(const std::string &input, const Options &options, json_v
         sort_keys(tree.get());
     if (proto)
         json_object_sort(tree.get(), proto);
-    return json_text(tree.get(), display_name(input), options);
+    return tree;
 }
 
-void deliver(const std::string &input, const std::string &text, const Options &options)
+void deliver(const std::string &input, const Output &output, const Options &options)
 {
     std::string warning;
     if (options.in_place)
-        warning = write_file(input, text);
+        warning = write_file(input, output);
     else if (options.output_given && options.output != "-")
-        warning = write_file(options.output, text);
+        warning = write_file(options.output, output);
     else
-        write_standard_output(text);
+        write_standard_output(output.text());
     if (!warning.empty())
         report(warning);
 }
@@ -115,7 +115,8 @@ int format_inputs(const Options &options)
         if (!attempt(input, [&] {
                 if (options.in_place)
                     require_regular_file(input);
-                deliver(input, edited_text(input, options, proto.get()), options);
+                Tree tree = edited_tree(input, options, proto.get());
+                deliver(input, json_text(tree.get(), display_name(input), options), options);
             }))
             status = 1;
     }
@@ -135,9 +136,7 @@ int print_member(const Options &options)
         if (!member)
             throw Failure(name + ": no member '" + options.get_path + "'");
         std::string text = text_lines(*member);
-        if (text.empty())
-            text = json_text(member, name, options);
-        deliver(input, text, options);
+        deliver(input, text.empty() ? json_text(member, name, options) : Output(text), options);
     });
     return found ? 0 : 1;
 }

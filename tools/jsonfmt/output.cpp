@@ -104,11 +104,11 @@ FileIdentity identity_of(const std::string &target)
     return {static_cast<mode_t>(0666 & ~mask), false, 0, 0};
 }
 
-bool write_all(int fd, const std::string &text)
+bool write_all(int fd, const char *bytes, size_t length)
 {
     size_t done = 0;
-    while (done < text.size()) {
-        ssize_t written = write(fd, text.data() + done, text.size() - done);
+    while (done < length) {
+        ssize_t written = write(fd, bytes + done, length - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
@@ -116,6 +116,11 @@ bool write_all(int fd, const std::string &text)
         done += static_cast<size_t>(written);
     }
     return true;
+}
+
+int write_piece(void *fd, const json_char *bytes, size_t length)
+{
+    return write_all(*static_cast<int *>(fd), bytes, length) ? 0 : -1;
 }
 
 std::string owner_warning(const std::string &path, const FileIdentity &identity, int error)
@@ -127,34 +132,34 @@ std::string owner_warning(const std::string &path, const FileIdentity &identity,
 
 /* Fills the temporary file and gives it the identity of the file it
  * replaces; false with errno set on failure. */
-bool fill_temporary(TemporaryFile &file, const std::string &text, const FileIdentity &identity,
+bool fill_temporary(TemporaryFile &file, const Output &output, const FileIdentity &identity,
                     int &owner_error)
 {
     /* Fails unless privileged or already the owner; the file is then ours. */
     if (identity.existed && fchown(file.fd(), identity.owner, identity.group) != 0)
         owner_error = errno;
-    return write_all(file.fd(), text) && fchmod(file.fd(), identity.mode) == 0 &&
+    return output.write_to(file.fd()) && fchmod(file.fd(), identity.mode) == 0 &&
            fsync(file.fd()) == 0 && file.close_file();
 }
 
-std::string replace_file(const std::string &path, const std::string &text)
+std::string replace_file(const std::string &path, const Output &output)
 {
     std::string target = link_target(path);
     FileIdentity identity = identity_of(target);
     TemporaryFile file(folder_of(target), base_of(target), path);
     int owner_error = 0;
-    if (!fill_temporary(file, text, identity, owner_error) || !file.rename_to(target))
+    if (!fill_temporary(file, output, identity, owner_error) || !file.rename_to(target))
         throw Failure(path + ": " + std::strerror(errno));
     return owner_error ? owner_warning(path, identity, owner_error) : "";
 }
 
 /* Devices, FIFOs and sockets take the text as it comes. */
-void write_directly(const std::string &path, const std::string &text)
+void write_directly(const std::string &path, const Output &output)
 {
     int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         throw Failure(path + ": " + std::strerror(errno));
-    bool written = write_all(fd, text);
+    bool written = output.write_to(fd);
     int error = errno;
     if (close(fd) != 0 && written) {
         written = false;
@@ -191,20 +196,34 @@ void write_standard_output(const std::string &text)
         throw Failure(std::string("<stdout>: ") + std::strerror(errno));
 }
 
+bool Output::write_to(int fd) const
+{
+    if (root_ == nullptr)
+        return write_all(fd, text_.data(), text_.size());
+    const char *end_of_text = line_break(format_);
+    return json_serialize_to(root_, format_, write_piece, &fd) == 0 &&
+           write_all(fd, end_of_text, std::strlen(end_of_text));
+}
+
+std::string Output::text() const
+{
+    return root_ == nullptr ? text_ : format_text(root_, format_);
+}
+
 bool is_regular_file(const std::string &path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-std::string write_file(const std::string &path, const std::string &text)
+std::string write_file(const std::string &path, const Output &output)
 {
     struct stat status;
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        write_directly(path, text);
+        write_directly(path, output);
         return "";
     }
-    return replace_file(path, text);
+    return replace_file(path, output);
 }
 
 } // namespace jsonfmt

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace jsonfmt {
 
@@ -20,14 +21,33 @@ std::string format_text(json_value *root, json_text_format format);
 
 void write_standard_output(const std::string &text);
 
-/* Puts text in path. An output that exists and is not a regular file (a
+/* What an output receives: a text made beforehand, or the text of a tree in
+ * a format, as format_text gives it, put down as it is written and never
+ * held whole. The tree must outlive the Output. */
+class Output {
+public:
+    explicit Output(std::string text) : text_(std::move(text)) {}
+    Output(json_value *root, json_text_format format) : root_(root), format_(format) {}
+
+    /* Writes it all to fd; false with errno set on failure. */
+    bool write_to(int fd) const;
+    /* The whole text at once. */
+    std::string text() const;
+
+private:
+    std::string text_;
+    json_value *root_ = nullptr;
+    json_text_format format_{};
+};
+
+/* Puts output in path. An output that exists and is not a regular file (a
  * device, a FIFO, a socket, or a link to one such as /dev/stdout) is written
- * directly. Any other is replaced: text goes to a temporary file beside it,
- * renamed over it once complete, so path holds either its old bytes or all
- * of text. Symbolic links are followed, dangling ones too, and an existing
+ * directly. Any other is replaced: the text goes to a temporary file beside
+ * it, renamed over it once complete, so path holds either its old bytes or
+ * all of the text. Symbolic links are followed, dangling ones too, and an existing
  * file keeps its permissions and, where allowed, its owner. Returns a
  * warning when the owner could not be kept, else an empty text. */
-std::string write_file(const std::string &path, const std::string &text);
+std::string write_file(const std::string &path, const Output &output);
 
 /* Whether path names a regular file, directly or through links. */
 bool is_regular_file(const std::string &path);
