@@ -409,6 +409,52 @@ private:
     bool failed_ = block_ == nullptr;
 };
 
+// Either one-pass outlet behind one face, so that one copy of the writer
+// serves both: a drain is rare enough to go through a pointer, and the
+// room it leaves is kept here for the writer to read directly.
+class AnyOutlet {
+public:
+    static constexpr bool bounded = true;
+
+    template <class Outlet>
+    explicit AnyOutlet(Outlet &outlet)
+        : outlet_(&outlet), drain_(drain_through<Outlet>),
+          room_{outlet.start(), outlet.limit(), outlet.end(), outlet.failed()}
+    {
+    }
+
+    json_char *start() const { return room_.out; }
+    json_char *limit() const { return room_.limit; }
+    json_char *end() const { return room_.end; }
+    bool failed() const { return room_.failed; }
+
+    json_char *drain(json_char *out)
+    {
+        room_ = drain_(outlet_, out);
+        return room_.out;
+    }
+
+private:
+    struct Room {
+        json_char *out;
+        json_char *limit;
+        json_char *end;
+        bool failed;
+    };
+
+    template <class Outlet>
+    static Room drain_through(void *outlet, json_char *out)
+    {
+        Outlet &drained = *static_cast<Outlet *>(outlet);
+        json_char *const next = drained.drain(out);
+        return {next, drained.limit(), drained.end(), drained.failed()};
+    }
+
+    void *const outlet_;
+    Room (*const drain_)(void *outlet, json_char *out);
+    Room room_;
+};
+
 // Puts the text down through the outlet.
 template <class Outlet>
 class TextWriter {
@@ -634,15 +680,28 @@ void json_serialize(json_char *buffer, json_value *value)
     json_serialize_ex(buffer, value, default_format);
 }
 
+namespace {
+
+// The text in one pass; the end of it, with room for a NUL, or null when
+// the outlet failed.
+json_char *write_in_one_pass(json_value *value, json_text_format format, AnyOutlet outlet)
+{
+    TextWriter<AnyOutlet> writer(outlet, spacing_for(format));
+    walk(value, writer);
+    json_char *const end = writer.end();
+    return outlet.failed() ? nullptr : end;
+}
+
+} // namespace
+
 int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write, void *context,
                         size_t chunk_bytes)
 {
     json_char buffer[json_write_chunk + piece_room];
     ChunkOutlet outlet(buffer, chunk_bytes, write, context);
-    TextWriter<ChunkOutlet> writer(outlet, spacing_for(format));
-    walk(value, writer);
-    if (!outlet.failed())
-        outlet.finish(writer.end());
+    json_char *const end = write_in_one_pass(value, format, AnyOutlet(outlet));
+    if (end != nullptr)
+        outlet.finish(end);
     return outlet.result();
 }
 
@@ -656,16 +715,11 @@ json_char *json_serialize_alloc(json_value *value, json_text_format format, size
     GrowingOutlet outlet;
     if (outlet.failed())
         return nullptr;
-    TextWriter<GrowingOutlet> writer(outlet, spacing_for(format));
-    walk(value, writer);
-    if (outlet.failed())
-        return nullptr;
-    json_char *const end = writer.end();
-    if (outlet.failed())
+    json_char *const end = write_in_one_pass(value, format, AnyOutlet(outlet));
+    if (end == nullptr)
         return nullptr;
     *end = '\0';
-    const size_t text_length = static_cast<size_t>(end - outlet.start());
     if (length != nullptr)
-        *length = text_length;
+        *length = static_cast<size_t>(end - outlet.start());
     return outlet.release(end + 1);
 }
