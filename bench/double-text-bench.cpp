@@ -1,8 +1,10 @@
-/* The "%g" formatter against std::to_chars and snprintf, on values shaped like
- * the coordinates of canada.json and on values spread over the fast range.
- * format_double_g is internal to the library: build double-text.cpp into this
- * benchmark, with src/json-builder on the include path. */
+/* The "%g" formatter against std::to_chars and snprintf, and the exact
+ * formatter against std::to_chars' shortest, on values shaped like the
+ * coordinates of canada.json and on values spread over the fast range. Both
+ * formatters are internal to the library: this benchmark links the text
+ * primitives. */
 #include "double-text.h"
+#include "exact-double-text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +76,21 @@ size_t to_chars_general_6(char *text, double value)
         std::to_chars(text, text + 64, value, std::chars_format::general, 6).ptr - text);
 }
 
+size_t exact(char *text, double value)
+{
+    return format_double_exact(text, value);
+}
+
+size_t exact_length(char *, double value)
+{
+    return double_exact_length(value);
+}
+
+size_t to_chars_shortest(char *text, double value)
+{
+    return static_cast<size_t>(std::to_chars(text, text + 64, value).ptr - text);
+}
+
 size_t printf_g(char *text, double value)
 {
     return static_cast<size_t>(std::snprintf(text, 64, "%g", value));
@@ -99,5 +116,11 @@ BENCHMARK_CAPTURE(double_magnitudes, ours, ours);
 BENCHMARK_CAPTURE(double_magnitudes, ours_length, ours_length);
 BENCHMARK_CAPTURE(double_magnitudes, to_chars, to_chars_general_6);
 BENCHMARK_CAPTURE(double_magnitudes, snprintf, printf_g);
+BENCHMARK_CAPTURE(double_coordinates, exact, exact);
+BENCHMARK_CAPTURE(double_coordinates, exact_length, exact_length);
+BENCHMARK_CAPTURE(double_coordinates, to_chars_shortest, to_chars_shortest);
+BENCHMARK_CAPTURE(double_magnitudes, exact, exact);
+BENCHMARK_CAPTURE(double_magnitudes, exact_length, exact_length);
+BENCHMARK_CAPTURE(double_magnitudes, to_chars_shortest, to_chars_shortest);
 
 BENCHMARK_MAIN();

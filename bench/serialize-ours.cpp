@@ -1,6 +1,8 @@
 /* Ours: measure, allocate, write and free, as a caller does for each text;
  * measure and write into one buffer kept across calls; json_serialize_alloc
- * and free; json_serialize_to appending to one buffer kept across calls. */
+ * and free; json_serialize_to appending to one buffer kept across calls.
+ * On the documents with doubles, the first and the third also with exact
+ * doubles, beside RapidJSON, which writes shortest round-trip doubles too. */
 #include "ours.h"
 #include "serialize.h"
 #include "trees.h"
@@ -79,6 +81,22 @@ size_t serializeTo(json_value *tree, json_text_format format, ReusedText &text)
     return text.length;
 }
 
+bool timesExactDoubles(const Document &document)
+{
+    return document.name == "canada" || document.name == "twitter" || document.name == "citm_catalog";
+}
+
+void registerExactWriters(const Document &document, Layout layout, json_value *tree, json_text_format format)
+{
+    format.format_bits |= json_fmt_exact_doubles;
+    const size_t textLength = ourTextLength(tree, format);
+    registerSerialize(document, layout, "ours_exact", [tree, format, textLength] {
+        return measureAllocateWrite(tree, format, textLength);
+    });
+    registerSerialize(document, layout, "ours_exact_alloc",
+                      [tree, format] { return serializeAlloc(tree, format); });
+}
+
 } // namespace
 
 json_value *ourTree(const Document &document)
@@ -142,6 +160,9 @@ void registerOurWriters(const Document &document)
         auto text = std::make_shared<ReusedText>();
         registerSerialize(document, our.layout, "ours_to",
                           [tree, format, text] { return serializeTo(tree, format, *text); });
+        if (timesExactDoubles(document)) {
+            registerExactWriters(document, our.layout, tree, format);
+        }
     }
 }
 

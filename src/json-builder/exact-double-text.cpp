@@ -2,6 +2,7 @@
 
 #include "digit-pairs.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -120,7 +121,11 @@ int decimal_digits(uint64_t number)
  * integers of at most 118 bits: 4m × 5^k and 2 × 5^k on either side (1 ×
  * 5^k below a power of two). The largest power of ten with a multiple in
  * that range gives the shortest digits; the multiple nearest the value,
- * ties to even, is the one taken. */
+ * ties to even, is the one taken. Every multiple there has as many digits
+ * (a power of ten among them would be a multiple of the next power), so
+ * the length alone needs no rounding: without `nearest` the count and the
+ * exponent are right, the digits are not. */
+template <bool nearest>
 bool shortest_in_fast_range(uint64_t bits, decimal &result)
 {
     const int e2 = static_cast<int>(bits >> 52) - 1023;
@@ -145,35 +150,33 @@ bool shortest_in_fast_range(uint64_t bits, decimal &result)
         ++lowest;
 
     /* Strip digits while a multiple of the next power of ten still lies in
-     * [lowest, highest]: that is, above lowest - 1. */
+     * [lowest, highest], that is above lowest - 1. */
     const uint64_t scaled = shift_right(exact, shift);
     uint64_t top = highest, below = lowest - 1, rounded_down = scaled;
     int stripped = 0;
     while (top / 10 > below / 10) {
         top /= 10;
         below /= 10;
-        rounded_down /= 10;
+        if constexpr (nearest)
+            rounded_down /= 10;
         ++stripped;
     }
-
-    /* Nearest: the part stripped from the exact value against half a unit. */
-    const uint64_t exact_fraction = exact.low & below_shift;
-    bool round_up;
-    if (stripped == 0) {
+    uint64_t digits = top;
+    if constexpr (nearest) {
+        /* The part stripped from the exact value against half a unit; with
+         * no digit stripped that part is the fraction below the shift, else
+         * the fraction only breaks a tie. Both are worked out, one taken. */
+        const uint64_t exact_fraction = exact.low & below_shift;
         const uint64_t half = uint64_t{1} << (shift - 1);
-        round_up = exact_fraction > half || (exact_fraction == half && (rounded_down & 1));
-    } else {
         const uint64_t unit = powers_of_ten.power[stripped];
         const uint64_t twice_rest = 2 * (scaled - rounded_down * unit);
-        round_up = twice_rest > unit ||
-                   (twice_rest == unit && (exact_fraction != 0 || (rounded_down & 1)));
+        const bool odd = (rounded_down & 1) != 0;
+        const bool up_at_last_digit = (exact_fraction > half) | ((exact_fraction == half) & odd);
+        const bool up_above = (twice_rest > unit) | ((twice_rest == unit) & ((exact_fraction != 0) | odd));
+        digits = rounded_down + (stripped == 0 ? up_at_last_digit : up_above);
+        /* The nearest may lie just outside; then the one inside is nearest. */
+        digits = std::max(std::min(digits, top), below + 1);
     }
-    uint64_t digits = rounded_down + round_up;
-    /* The nearest may lie just outside; then the one inside is nearest. */
-    if (digits > top)
-        digits = top;
-    if (digits <= below)
-        digits = below + 1;
     const int count = decimal_digits(digits);
     result = {digits, count, count - 1 + stripped - k};
     return true;
@@ -205,11 +208,13 @@ bool shortest_in_fast_range(uint64_t bits, decimal &result)
     return result;
 }
 
-/* The shortest decimal of a positive finite double. */
+/* The shortest decimal of a positive finite double; without `nearest`, its
+ * count and exponent only. */
+template <bool nearest>
 decimal shortest_decimal(double magnitude)
 {
     decimal result;
-    if (!shortest_in_fast_range(bits_of(magnitude), result))
+    if (!shortest_in_fast_range<nearest>(bits_of(magnitude), result))
         result = shortest_by_to_chars(magnitude);
     return result;
 }
@@ -237,34 +242,57 @@ size_t decimal_text_length(decimal value)
     return static_cast<size_t>(length);
 }
 
-/* Fills count digits of number backwards, ending just before end. */
-void fill_digits_backwards(char *end, uint32_t number, int count)
+/* Eight digits, leading zeros included, as the little-endian number of
+ * their bytes, by lanes of one word: two of four digits, then four of two,
+ * then eight of one, each split by a multiply that stays inside its lane
+ * (x × 10486 >> 20 is x / 100 below 43699, x × 103 >> 10 is x / 10 below 179). */
+uint64_t eight_digit_bytes(uint32_t number)
 {
-    for (; count >= 2; count -= 2) {
-        const uint32_t rest = number / 100;
-        end -= 2;
-        std::memcpy(end, &digit_pairs.text[2 * (number - rest * 100)], 2);
-        number = rest;
-    }
-    if (count != 0)
-        end[-1] = static_cast<char>('0' + number);
+    const uint64_t high = number / 10000, low = number - high * 10000;
+    const uint64_t fours = high | low << 32;
+    const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007f0000007f;
+    const uint64_t pairs = hundreds | (fours - hundreds * 100) << 16;
+    const uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000f;
+    return (tens | (pairs - tens * 10) << 8) + 0x3030303030303030;
 }
 
-/* The digits of a decimal, up to 17 of them, from 32-bit arithmetic after
- * one 64-bit division. */
-void write_digits(char *out, decimal value)
+/* One store of eight bytes, the low byte first whatever the machine's order. */
+void store_little_endian(char *out, uint64_t bytes)
+{
+    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        bytes = __builtin_bswap64(bytes);
+    std::memcpy(out, &bytes, sizeof bytes);
+}
+
+/* The count digits of a decimal (up to 17) at out, in 8 bytes at least:
+ * exactly count bytes from 8 digits up, scratch past them below. Returns
+ * the first eight digits, the first lowest. One 64-bit division, then
+ * 32-bit arithmetic. */
+uint64_t write_digits(char *out, decimal value)
 {
     constexpr uint32_t eight_digits = 100000000;
-    if (value.count > 8) {
-        fill_digits_backwards(out + value.count,
-                              static_cast<uint32_t>(value.digits % eight_digits), 8);
-        fill_digits_backwards(out + value.count - 8,
-                              static_cast<uint32_t>(value.digits / eight_digits),
-                              value.count - 8);
-    } else {
-        fill_digits_backwards(out + value.count, static_cast<uint32_t>(value.digits),
-                              value.count);
+    const int count = value.count;
+    if (count <= 8) {
+        const uint64_t bytes = eight_digit_bytes(static_cast<uint32_t>(value.digits)) >> (8 * (8 - count));
+        store_little_endian(out, bytes);
+        return bytes;
     }
+    const uint32_t high = static_cast<uint32_t>(value.digits / eight_digits);
+    const uint64_t last = eight_digit_bytes(static_cast<uint32_t>(value.digits - uint64_t{high} * eight_digits));
+    uint64_t first;
+    if (count <= 16) {
+        const int leading = count - 8;
+        const uint64_t bytes = eight_digit_bytes(high) >> (8 * (8 - leading));
+        store_little_endian(out, bytes);
+        first = leading == 8 ? bytes : bytes | last << (8 * leading);
+    } else {
+        const uint64_t middle = eight_digit_bytes(high % eight_digits);
+        out[0] = static_cast<char>('0' + high / eight_digits);
+        store_little_endian(out + 1, middle);
+        first = ('0' + high / eight_digits) | middle << 8;
+    }
+    store_little_endian(out + count - 8, last);
+    return first;
 }
 
 /* "e+16", "e-05", "e-324". */
@@ -282,38 +310,79 @@ size_t write_exponent(char *out, int exponent)
     return 4;
 }
 
-size_t write_decimal_text(char *out, decimal value)
+/* The text into a scratch block of 48 bytes, moved in pieces of fixed size:
+ * at most 17 digits, 16 of them after the point. */
+size_t compose_decimal_text(char *text, decimal value)
 {
-    char digits[20];
+    char digits[32];
     write_digits(digits, value);
     const int count = value.count;
     if (has_exponent_form(value.exponent)) {
-        out[0] = digits[0];
-        size_t length = 1;
-        if (count > 1) {
-            out[1] = '.';
-            std::memcpy(out + 2, digits + 1, static_cast<size_t>(count - 1));
-            length = static_cast<size_t>(count) + 1;
-        }
-        return length + write_exponent(out + length, value.exponent);
+        text[0] = digits[0];
+        text[1] = '.';
+        std::memcpy(text + 2, digits + 1, 16);
+        const size_t length = count > 1 ? static_cast<size_t>(count) + 1 : 1;
+        return length + write_exponent(text + length, value.exponent);
     }
     if (value.exponent < 0) {
         const size_t zeros = static_cast<size_t>(-value.exponent);
-        std::memcpy(out, "0.0000", zeros + 1);
-        std::memcpy(out + zeros + 1, digits, static_cast<size_t>(count));
+        std::memcpy(text, "0.000000", 8);
+        std::memcpy(text + zeros + 1, digits, 24);
         return zeros + 1 + static_cast<size_t>(count);
     }
     const int whole = value.exponent + 1;
+    std::memcpy(text, digits, 24);
     if (count <= whole) {
-        std::memcpy(out, digits, static_cast<size_t>(count));
-        std::memset(out + count, '0', static_cast<size_t>(whole - count));
-        std::memcpy(out + whole, ".0", 2);
+        std::memset(text + count, '0', 16);
+        std::memcpy(text + whole, ".0", 2);
         return static_cast<size_t>(whole) + 2;
     }
-    std::memcpy(out, digits, static_cast<size_t>(whole));
-    out[whole] = '.';
-    std::memcpy(out + whole + 1, digits + whole, static_cast<size_t>(count - whole));
+    text[whole] = '.';
+    std::memcpy(text + whole + 1, digits + whole, 16);
     return static_cast<size_t>(count) + 1;
+}
+
+/* Copies up to 32 bytes and writes none past them: two pieces of a power of
+ * two that overlap when the length is not one. */
+void copy_text(char *out, const char *text, size_t length)
+{
+    if (length >= 16) {
+        std::memcpy(out, text, 16);
+        std::memcpy(out + length - 16, text + length - 16, 16);
+    } else if (length >= 8) {
+        std::memcpy(out, text, 8);
+        std::memcpy(out + length - 8, text + length - 8, 8);
+    } else if (length >= 4) {
+        std::memcpy(out, text, 4);
+        std::memcpy(out + length - 4, text + length - 4, 4);
+    } else {
+        out[0] = text[0];
+        out[length / 2] = text[length / 2];
+        out[length - 1] = text[length - 1];
+    }
+}
+
+/* The bytes below the count's byte of a word, count from 0 to 8. */
+uint64_t low_bytes(int count)
+{
+    return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+}
+
+size_t write_decimal_text(char *out, decimal value)
+{
+    const int count = value.count, whole = value.exponent + 1;
+    if (whole >= 1 && whole <= 7 && count > whole && count >= 8) {
+        /* Most data: straight into out, the digits one byte up, then the
+         * first eight bytes again with the point among them. */
+        const uint64_t first = write_digits(out + 1, value);
+        store_little_endian(out, (first & low_bytes(whole)) | uint64_t{'.'} << (8 * whole) |
+                                     ((first << 8) & ~low_bytes(whole + 1)));
+        return static_cast<size_t>(count) + 1;
+    }
+    char text[48];
+    const size_t length = compose_decimal_text(text, value);
+    copy_text(out, text, length);
+    return length;
 }
 
 }  // namespace
@@ -327,7 +396,7 @@ size_t format_double_exact(char *out, double value)
         std::memcpy(out + sign_length, "0.0", 3);
         return sign_length + 3;
     }
-    return sign_length + write_decimal_text(out + sign_length, shortest_decimal(std::fabs(value)));
+    return sign_length + write_decimal_text(out + sign_length, shortest_decimal<true>(std::fabs(value)));
 }
 
 size_t double_exact_length(double value)
@@ -335,5 +404,5 @@ size_t double_exact_length(double value)
     const size_t sign_length = std::signbit(value);
     if (value == 0)
         return sign_length + 3;
-    return sign_length + decimal_text_length(shortest_decimal(std::fabs(value)));
+    return sign_length + decimal_text_length(shortest_decimal<false>(std::fabs(value)));
 }
