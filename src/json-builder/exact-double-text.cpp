@@ -242,24 +242,18 @@ size_t decimal_text_length(decimal value)
     return static_cast<size_t>(length);
 }
 
-/* Two digits as the little-endian number of their bytes. */
-uint64_t digit_pair_bytes(uint32_t pair)
-{
-    uint16_t bytes;
-    std::memcpy(&bytes, &digit_pairs.text[2 * pair], sizeof bytes);
-    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
-        bytes = __builtin_bswap16(bytes);
-    return bytes;
-}
-
 /* Eight digits, leading zeros included, as the little-endian number of
- * their bytes: the quotients form a tree two deep rather than a chain. */
+ * their bytes, by lanes of one word: two of four digits, then four of two,
+ * then eight of one, each split by a multiply that stays inside its lane
+ * (x × 10486 >> 20 is x / 100 below 43699, x × 103 >> 10 is x / 10 below 179). */
 uint64_t eight_digit_bytes(uint32_t number)
 {
-    const uint32_t high = number / 10000, low = number - high * 10000;
-    const uint32_t first = high / 100, third = low / 100;
-    return digit_pair_bytes(first) | digit_pair_bytes(high - first * 100) << 16 |
-           digit_pair_bytes(third) << 32 | digit_pair_bytes(low - third * 100) << 48;
+    const uint64_t high = number / 10000, low = number - high * 10000;
+    const uint64_t fours = high | low << 32;
+    const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007f0000007f;
+    const uint64_t pairs = hundreds | (fours - hundreds * 100) << 16;
+    const uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000f;
+    return (tens | (pairs - tens * 10) << 8) + 0x3030303030303030;
 }
 
 /* One store of eight bytes, the low byte first whatever the machine's order. */
@@ -270,26 +264,35 @@ void store_little_endian(char *out, uint64_t bytes)
     std::memcpy(out, &bytes, sizeof bytes);
 }
 
-/* The count digits of a decimal (up to 17) at out, in 24 bytes; those past
- * the digits are scratch. One 64-bit division, then 32-bit arithmetic. */
-void write_digits(char *out, decimal value)
+/* The count digits of a decimal (up to 17) at out, in 8 bytes at least:
+ * exactly count bytes from 8 digits up, scratch past them below. Returns
+ * the first eight digits, the first lowest. One 64-bit division, then
+ * 32-bit arithmetic. */
+uint64_t write_digits(char *out, decimal value)
 {
     constexpr uint32_t eight_digits = 100000000;
     const int count = value.count;
     if (count <= 8) {
-        const uint64_t bytes = eight_digit_bytes(static_cast<uint32_t>(value.digits));
-        store_little_endian(out, bytes >> (8 * (8 - count)));
-        return;
+        const uint64_t bytes = eight_digit_bytes(static_cast<uint32_t>(value.digits)) >> (8 * (8 - count));
+        store_little_endian(out, bytes);
+        return bytes;
     }
     const uint32_t high = static_cast<uint32_t>(value.digits / eight_digits);
-    const uint32_t low = static_cast<uint32_t>(value.digits - uint64_t{high} * eight_digits);
+    const uint64_t last = eight_digit_bytes(static_cast<uint32_t>(value.digits - uint64_t{high} * eight_digits));
+    uint64_t first;
     if (count <= 16) {
-        store_little_endian(out, eight_digit_bytes(high) >> (8 * (16 - count)));
+        const int leading = count - 8;
+        const uint64_t bytes = eight_digit_bytes(high) >> (8 * (8 - leading));
+        store_little_endian(out, bytes);
+        first = leading == 8 ? bytes : bytes | last << (8 * leading);
     } else {
+        const uint64_t middle = eight_digit_bytes(high % eight_digits);
         out[0] = static_cast<char>('0' + high / eight_digits);
-        store_little_endian(out + 1, eight_digit_bytes(high % eight_digits));
+        store_little_endian(out + 1, middle);
+        first = ('0' + high / eight_digits) | middle << 8;
     }
-    store_little_endian(out + count - 8, eight_digit_bytes(low));
+    store_little_endian(out + count - 8, last);
+    return first;
 }
 
 /* "e+16", "e-05", "e-324". */
@@ -359,8 +362,23 @@ void copy_text(char *out, const char *text, size_t length)
     }
 }
 
+/* The bytes below the count's byte of a word, count from 0 to 8. */
+uint64_t low_bytes(int count)
+{
+    return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+}
+
 size_t write_decimal_text(char *out, decimal value)
 {
+    const int count = value.count, whole = value.exponent + 1;
+    if (whole >= 1 && whole <= 7 && count > whole && count >= 8) {
+        /* Most data: straight into out, the digits one byte up, then the
+         * first eight bytes again with the point among them. */
+        const uint64_t first = write_digits(out + 1, value);
+        store_little_endian(out, (first & low_bytes(whole)) | uint64_t{'.'} << (8 * whole) |
+                                     ((first << 8) & ~low_bytes(whole + 1)));
+        return static_cast<size_t>(count) + 1;
+    }
     char text[48];
     const size_t length = compose_decimal_text(text, value);
     copy_text(out, text, length);

@@ -220,11 +220,10 @@ static int reserve_slot(json_value *container, unsigned length, void **vector,
     return 1;
 }
 
+/* An array's and an object's length share their place in the union. */
 static int has_children(const json_value *value)
 {
-    if (value->type == json_array)
-        return value->u.array.length > 0;
-    return value->type == json_object && value->u.object.length > 0;
+    return (value->type == json_array || value->type == json_object) && value->u.array.length > 0;
 }
 
 static int is_ancestor(const json_value *value, const json_value *descendant)

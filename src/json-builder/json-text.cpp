@@ -308,8 +308,6 @@ private:
 // abandons.
 class ChunkOutlet {
 public:
-    static constexpr bool bounded = true;
-
     ChunkOutlet(json_char *buffer, size_t chunk_bytes, json_write_fn write, void *context)
         : buffer_(buffer), chunk_bytes_(chunk_bytes), write_(write), context_(context)
     {
@@ -361,7 +359,6 @@ private:
 // cannot grow it keeps the block it has, which the walk then abandons.
 class GrowingOutlet {
 public:
-    static constexpr bool bounded = true;
     static constexpr size_t first_size = 4096;
 
     GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size) {}

@@ -32,10 +32,8 @@ ParseArena::~ParseArena()
     }
 }
 
-/* Every block is as large as the first, so the memory held beyond the tree
- * is less than one block. A failure
- * leaves json-parser by longjmp: it is C, holds nothing but arena memory, and
- * so never runs its own clean-up of a half-built tree. */
+/* A failure leaves json-parser by longjmp: it is C, holds nothing but arena
+ * memory, and so never runs its own clean-up of a half-built tree. */
 void ParseArena::addBlock(size_t size)
 {
     if (size > SIZE_MAX - sizeof(Block))
@@ -75,8 +73,9 @@ const json_value *ParseArena::parse(const char *text, size_t length)
     if (length == SIZE_MAX)
         return nullptr;
     // json-parser's tree takes 1.4 to 3.6 times the text on 64 bits, less on
-    // 32: the first block holds the copy and, as a rule, the whole tree.
-    blockSize_ = length <= (SIZE_MAX - smallestBlock) / 3 ? length * 3 + smallestBlock : length;
+    // 32. The first block holds the copy and a tree as large as the text;
+    // each later one half the text, so that less than that is held unused.
+    blockSize_ = length <= (SIZE_MAX - smallestBlock) / 2 ? length * 2 + smallestBlock : length;
     json_settings settings{};
     settings.mem_alloc = allocateFor;
     settings.mem_free = releaseNothing;
@@ -86,5 +85,6 @@ const json_value *ParseArena::parse(const char *text, size_t length)
     auto *terminated = static_cast<char *>(allocate(length + 1, false));
     std::memcpy(terminated, text, length);
     terminated[length] = '\0';
+    blockSize_ = length / 2 + smallestBlock;
     return json_parse_ex(&settings, terminated, length, nullptr);
 }
