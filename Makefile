@@ -1,10 +1,10 @@
-# The two commands of the README, plus the benchmark and fuzzing runs and
-# the API reference.
+# The two commands of the README, plus the packages, the benchmark and fuzzing
+# runs and the API reference.
 JOBS ?= $(shell nproc)
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: demo check bench bench-arm fuzz docs
+.PHONY: demo check packages bench bench-arm fuzz docs
 
 demo:
 	scripts/install-deps
@@ -13,6 +13,10 @@ demo:
 check:
 	scripts/install-deps
 	scripts/check
+
+packages:
+	scripts/install-deps
+	scripts/packages
 
 bench:
 	scripts/install-deps

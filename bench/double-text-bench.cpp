@@ -55,7 +55,7 @@ void run(benchmark::State &state, const std::vector<double> &values,
             benchmark::DoNotOptimize(text);
         }
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * values.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
     benchmark::DoNotOptimize(bytes);
 }
 

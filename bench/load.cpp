@@ -8,6 +8,7 @@
 #include <json/json.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <memory>
 
 namespace bench {
@@ -39,6 +40,17 @@ void loadNlohmann(const std::string &text)
     benchmark::DoNotOptimize(tree);
 }
 
+/* What parseJsonContents adds for json-parser's sake, at most: a terminated
+ * copy of the text in a fresh block (it shares the block with the tree). */
+void copyTerminated(const std::string &text)
+{
+    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    std::memcpy(copy.get(), text.data(), text.size());
+    copy[text.size()] = '\0';
+    benchmark::DoNotOptimize(copy.get());
+    benchmark::ClobberMemory();
+}
+
 struct Reader {
     const char *name;
     void (*load)(const std::string &text);
@@ -49,6 +61,7 @@ const Reader readers[] = {
     {"json_parse", loadJsonParser},
     {"jsoncpp", loadJsoncpp},
     {"nlohmann", loadNlohmann},
+    {"terminated_copy", copyTerminated},
 };
 
 void runLoad(benchmark::State &state, const std::string &text, void (*load)(const std::string &))
@@ -56,7 +69,7 @@ void runLoad(benchmark::State &state, const std::string &text, void (*load)(cons
     for (auto _ : state) {
         load(text);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 /* Each load needs a fresh record (a second load into the same one files
@@ -77,7 +90,7 @@ void runJsonDataLoad(benchmark::State &state, const std::string &text, bool time
             state.ResumeTiming();
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
         benchmark::DoNotOptimize(bytesWritten);
     }
     const unsigned long long allocations = heap_calls_ever() - allocationsBefore;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytesWritten));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytesWritten));
     state.counters["output_bytes"] = static_cast<double>(bytesWritten);
     state.counters["allocations"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());

@@ -1,35 +1,42 @@
-# Install layout, the CMake and pkg-config packages, and the Debian packages.
-# Two components: "runtime" (the shared libraries) and "dev" (headers, the
-# link-time names, package files, jsonfmt and its man page).
+# Install layout and the CMake and pkg-config packages. The Debian packages
+# (debian/) split this tree: libvandrel1, libvandrel-dev (with the API
+# reference when VANDREL_BUILD_DOCS is on), jsonfmt, and the logging stand-in
+# in libqvlog1.
 include(CMakePackageConfigHelpers)
 
 set(VANDREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vandrel)
 set(VANDREL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS vandrel qvlog EXPORT vandrelTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    COMPONENT runtime
-    NAMELINK_COMPONENT dev)
+# The library finds the logging library beside it, and jsonfmt the library,
+# under whatever prefix the tree is installed to, when a program links and
+# when it runs. Under /usr the path names the folder the loader searches anyway.
+set_target_properties(vandrel PROPERTIES INSTALL_RPATH "$ORIGIN")
+if(TARGET jsonfmt)
+  file(RELATIVE_PATH libdir_from_bindir /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+  set_target_properties(jsonfmt PROPERTIES INSTALL_RPATH "$ORIGIN/${libdir_from_bindir}")
+endif()
+
+install(TARGETS vandrel EXPORT vandrelTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The stand-in is only run against, never linked to by name: no .so link,
+# no header, and no CMake target, so that the maker's library can take its
+# place on a device.
+install(TARGETS qvlog LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 install(FILES
     ${PROJECT_SOURCE_DIR}/include/JsonData.h
     ${PROJECT_SOURCE_DIR}/include/json-builder.h
     ${PROJECT_SOURCE_DIR}/include/vandrel-api.h
     ${PROJECT_BINARY_DIR}/include/vandrel-version.h
-    ${PROJECT_SOURCE_DIR}/platform/qvlog/qvlog.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrel
-  COMPONENT dev)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vandrel)
 
 if(TARGET jsonfmt)
-  install(TARGETS jsonfmt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT dev)
+  install(TARGETS jsonfmt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The page names the version, which only project() knows.
   configure_file(${PROJECT_SOURCE_DIR}/docs/jsonfmt.1.in ${PROJECT_BINARY_DIR}/jsonfmt.1 @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/jsonfmt.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT dev)
+  install(FILES ${PROJECT_BINARY_DIR}/jsonfmt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 # The CMake package: relocatable, found under any prefix it is installed to.
-install(EXPORT vandrelTargets NAMESPACE vandrel::
-  DESTINATION ${VANDREL_CMAKE_DIR} COMPONENT dev)
+install(EXPORT vandrelTargets NAMESPACE vandrel:: DESTINATION ${VANDREL_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vandrelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/vandrelConfig.cmake
   INSTALL_DESTINATION ${VANDREL_CMAKE_DIR})
@@ -38,7 +45,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vandrelConfigVersion.cmak
 install(FILES
     ${PROJECT_BINARY_DIR}/vandrelConfig.cmake
     ${PROJECT_BINARY_DIR}/vandrelConfigVersion.cmake
-  DESTINATION ${VANDREL_CMAKE_DIR} COMPONENT dev)
+  DESTINATION ${VANDREL_CMAKE_DIR})
 
 # pkg-config: the prefix is found from the file's own place, so a tree
 # installed with --prefix elsewhere still points at itself.
@@ -46,46 +53,4 @@ file(RELATIVE_PATH VANDREL_PC_PREFIX_FROM_PCFILEDIR /${VANDREL_PKGCONFIG_DIR} /)
 string(REGEX REPLACE "/$" "" VANDREL_PC_PREFIX_FROM_PCFILEDIR "${VANDREL_PC_PREFIX_FROM_PCFILEDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vandrel.pc.in
   ${PROJECT_BINARY_DIR}/vandrel.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/vandrel.pc
-  DESTINATION ${VANDREL_PKGCONFIG_DIR} COMPONENT dev)
-
-# Debian packages: libvandrel1 (runtime) and libvandrel-dev.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vandrel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR vandrel)
-set(CPACK_PACKAGE_CONTACT "vandrel developers <vandrel@localhost>")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime dev)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-# The armhf preset names its architecture; host builds ask dpkg.
-if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CROSSCOMPILING)
-  message(WARNING "Cross build without CPACK_DEBIAN_PACKAGE_ARCHITECTURE: "
-    "the packages would be labelled with the host's architecture")
-endif()
-
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvandrel${PROJECT_VERSION_MAJOR})
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "JSON document binding and JSON text output - shared library
-JsonData reads a JSON object into typed tables; the json-builder functions
-build, reorder, merge and write JSON value trees.")
-# An shlibs file lets packages linking the library get their dependency on it.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-
-set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvandrel-dev)
-set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_DESCRIPTION "JSON document binding and JSON text output - development files
-Headers, CMake and pkg-config packages, and the jsonfmt tool that formats,
-sorts, merges and queries JSON files.")
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-  "libvandrel${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION}), libjsonparser-dev")
-# dpkg-shlibdeps finds what the libraries link (libjsonparser, libc,
-# libstdc++). jsonfmt links nothing beyond libvandrel1's own needs, which the
-# explicit dependency brings; dpkg-shlibdeps could not see that package yet.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
-
-include(CPack)
+install(FILES ${PROJECT_BINARY_DIR}/vandrel.pc DESTINATION ${VANDREL_PKGCONFIG_DIR})

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -358,7 +359,7 @@ void Program::merge_root()
     require(node_of(objectA)->spare_slots == spare_after_use(before.spare_slots, moving.size()),
             "a merge did not keep the reserve rule");
     std::vector<Member> after = members_of(objectA);
-    require(std::equal(moving.begin(), moving.end(), after.begin() + before.length),
+    require(std::equal(moving.begin(), moving.end(), after.begin() + static_cast<std::ptrdiff_t>(before.length)),
             "merged members are not at the end in order");
     for (const Member &member : moving)
         require(member.second->parent == objectA, "a merged value does not name objectA");

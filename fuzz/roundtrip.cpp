@@ -1,6 +1,7 @@
 /* Parses the input with the builder extension, writes it in the format that
  * the first bytes pick, holds the measure to the text and reads the text back
- * into the same tree. */
+ * into the same tree; then once more with exact doubles and valid JSON, whose
+ * doubles must read back bit for bit. */
 #include "tree-checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -13,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (tree == nullptr)
             return 0;
         check_builder_tree(tree);
+        check_reads_back(tree, measure_and_write(tree, format), format);
+        format.format_bits |= json_fmt_exact_doubles | json_fmt_valid_json;
         check_reads_back(tree, measure_and_write(tree, format), format);
         json_builder_free(tree);
     }

@@ -173,7 +173,7 @@ bool shortest_in_fast_range(uint64_t bits, decimal &result)
         const bool odd = (rounded_down & 1) != 0;
         const bool up_at_last_digit = (exact_fraction > half) | ((exact_fraction == half) & odd);
         const bool up_above = (twice_rest > unit) | ((twice_rest == unit) & ((exact_fraction != 0) | odd));
-        digits = rounded_down + (stripped == 0 ? up_at_last_digit : up_above);
+        digits = rounded_down + static_cast<uint64_t>(stripped == 0 ? up_at_last_digit : up_above);
         /* The nearest may lie just outside; then the one inside is nearest. */
         digits = std::max(std::min(digits, top), below + 1);
     }

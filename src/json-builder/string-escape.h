@@ -128,8 +128,6 @@ inline size_t first_byte_in_mask(Word mask)
     return static_cast<size_t>(__builtin_ctzl(mask)) / 8;
 #else
     return static_cast<size_t>(__builtin_clzl(mask)) / 8;
-} // namespace
-
 #endif
 }
 
@@ -140,8 +138,6 @@ inline unsigned lane_shift(size_t position)
     return static_cast<unsigned>(8 * position);
 #else
     return static_cast<unsigned>(8 * (word_bytes - 1 - position));
-} // namespace
-
 #endif
 }
 
@@ -152,8 +148,6 @@ inline Word lanes_of_first(size_t count)
     return (Word(1) << (8 * count)) - 1;
 #else
     return ~(~Word(0) >> (8 * count));
-} // namespace
-
 #endif
 }
 
@@ -175,8 +169,6 @@ inline Word load_short(const unsigned char *from, size_t count)
 #else
         return spaces_after | (Word(first) << lane_shift(half_bytes - 1)) |
                (Word(last) << lane_shift(count - 1));
-} // namespace
-
 #endif
     }
     if (count == 0)

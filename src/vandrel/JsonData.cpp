@@ -333,7 +333,7 @@ int32_t JsonData::parseJsonFile(const char *path)
         return -1;
     }
     file.reset();
-    buffer[size] = '\0';
+    buffer[static_cast<size_t>(size)] = '\0';
     return parseJsonContents(buffer.get(), static_cast<uint32_t>(size));
 }
 

@@ -1,6 +1,7 @@
 // Constructors, pushes, growth of vectors, adoption of parsed values and
 // release of built, parsed and mixed trees.
 #include "builder-fixtures.h"
+#include "double-bits.h"
 #include "heap-hooks.h"
 
 #include <gtest/gtest.h>
@@ -16,19 +17,8 @@ extern "C" size_t builder_extra_seen_by_c(void);
 
 namespace {
 
-uint64_t bits_of(double x)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-double double_of_bits(uint64_t bits)
-{
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
+using test_support::bits_of;
+using test_support::double_of_bits;
 
 // Every new record is zero apart from the mark, the type and the payload.
 void expect_fresh_record(json_value *value, json_type type, uint32_t spare_slots)

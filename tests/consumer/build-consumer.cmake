@@ -1,4 +1,7 @@
-# Configures, builds and runs the outside project in WORK against PREFIX.
+# Configures, builds and runs the outside project in WORK against PREFIX,
+# the way the README tells a user to: nothing but the prefix is given.
+# UNPACKED=ON: PREFIX is the /usr of packages unpacked into a scratch root,
+# which the linker and loader are told of as a sysroot would be.
 function(run_step what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -14,10 +17,12 @@ if(TOOLCHAIN)
   list(APPEND configure_arguments -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN})
 endif()
 set(link_flags ${FLAGS})
-if(VIA STREQUAL "pkg-config")
-  # pkg-config names only libvandrel; the linker must still find what it
-  # needs (libqvlog) outside the standard folders.
+if(UNPACKED)
   string(APPEND link_flags " -Wl,-rpath-link,${libdir}")
+  set(ENV{LD_LIBRARY_PATH} ${libdir})
+elseif(VIA STREQUAL "pkg-config")
+  # As the README has it: the program is told where the library is.
+  string(APPEND link_flags " -Wl,-rpath,${libdir}")
 endif()
 list(APPEND configure_arguments "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${link_flags}")
 
@@ -26,5 +31,4 @@ run_step(configure ${CMAKE_COMMAND} ${configure_arguments})
 run_step(build ${CMAKE_COMMAND} --build ${WORK})
 
 string(REPLACE "|" ";" emulator "${EMULATOR}")
-set(ENV{LD_LIBRARY_PATH} ${libdir})
 run_step(run ${emulator} ${WORK}/consumer)

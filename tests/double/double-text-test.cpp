@@ -1,3 +1,4 @@
+#include "double-bits.h"
 #include "double-text.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +45,7 @@ std::string our_text(double value)
            << "\"; length without writing: " << length;
 }
 
-double from_bits(uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using test_support::double_of_bits;
 
 /* The double nearest to a decimal text, rounded as a parser would. */
 double from_decimal(uint64_t significand, int exponent)
@@ -126,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(HardCases, DoubleTextLayout, ::testing::Values(
     layout_case{DBL_MAX, "1.79769e+308"},
     layout_case{DBL_MIN, "2.22507e-308"},
     layout_case{DBL_TRUE_MIN, "4.94066e-324"},
-    layout_case{from_bits(0x000fffffffffffff), "2.22507e-308"},
+    layout_case{double_of_bits(0x000fffffffffffff), "2.22507e-308"},
     layout_case{-DBL_TRUE_MIN * 3, "-1.4822e-323"},
     layout_case{INFINITY, "inf"},
     layout_case{-INFINITY, "-inf"},
@@ -178,7 +174,7 @@ void check_random_bit_patterns(uint64_t seed, long count)
 {
     std::mt19937_64 random(seed);
     for (long i = 0; i < count; ++i)
-        ASSERT_TRUE(matches_printf(from_bits(random())));
+        ASSERT_TRUE(matches_printf(double_of_bits(random())));
 }
 
 /* Decimal-looking values with 1 to 17 digits at any decimal exponent, like

@@ -1,3 +1,4 @@
+#include "double-bits.h"
 #include "exact-double-text.h"
 
 #include <gtest/gtest.h>
@@ -53,19 +54,8 @@ std::string expected_text(double value)
     return sign + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
-double from_bits(uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-uint64_t bits_of(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using test_support::bits_of;
+using test_support::double_of_bits;
 
 /* Reads back bit for bit, is the shortest (to_chars' digits) and measures
  * what it writes. */
@@ -184,9 +174,9 @@ TEST(ExactDoubleText, ReadsBackAtTheEnds)
 {
     ASSERT_TRUE(neighbourhood_reads_back(DBL_MAX, 20));
     ASSERT_TRUE(neighbourhood_reads_back(DBL_MIN, 20));
-    ASSERT_TRUE(neighbourhood_reads_back(from_bits(0x000fffffffffffff), 20));
+    ASSERT_TRUE(neighbourhood_reads_back(double_of_bits(0x000fffffffffffff), 20));
     for (uint64_t bits = 1; bits < 2000; ++bits)
-        ASSERT_TRUE(reads_back_exactly(from_bits(bits)));
+        ASSERT_TRUE(reads_back_exactly(double_of_bits(bits)));
 }
 
 /* Decimals that end in 5 past the 15th to 17th digit: the doubles nearest
@@ -211,8 +201,8 @@ TEST(ExactDoubleText, ReadsBackOnExactValues)
 {
     for (uint64_t whole = 1; whole < 100000; whole += 7) {
         ASSERT_TRUE(reads_back_exactly(static_cast<double>(whole)));
-        ASSERT_TRUE(reads_back_exactly(whole + 0.5));
-        ASSERT_TRUE(reads_back_exactly(whole / 1024.0));
+        ASSERT_TRUE(reads_back_exactly(static_cast<double>(whole) + 0.5));
+        ASSERT_TRUE(reads_back_exactly(static_cast<double>(whole) / 1024.0));
         ASSERT_TRUE(reads_back_exactly(static_cast<double>(whole << 40)));
     }
 }
@@ -223,7 +213,7 @@ void check_random_bit_patterns(uint64_t seed, long count)
 {
     std::mt19937_64 random(seed);
     for (long i = 0; i < count; ++i) {
-        double value = from_bits(random());
+        double value = double_of_bits(random());
         if (std::isfinite(value)) {
             ASSERT_TRUE(reads_back_exactly(value));
         }
@@ -239,7 +229,7 @@ void check_random_integer_path_patterns(uint64_t seed, long count)
     for (long i = 0; i < count; ++i) {
         uint64_t bits = random();
         bits = (bits & 0x800fffffffffffff) | biased_exponent(random) << 52;
-        ASSERT_TRUE(reads_back_exactly(from_bits(bits)));
+        ASSERT_TRUE(reads_back_exactly(double_of_bits(bits)));
     }
 }
 

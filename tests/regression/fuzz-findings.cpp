@@ -45,6 +45,6 @@ INSTANTIATE_TEST_SUITE_P(FuzzFindings, MergeIntoParsedObject,
                          testing::Values(MergeCase{"EmptyIntoEmpty", "{}", "{}", "{}"},
                                          MergeCase{"MemberIntoEmpty", "{}", "{\"a\":1}", "{\"a\":1}"},
                                          MergeCase{"EmptyIntoMember", "{\"a\":1}", "{}", "{\"a\":1}"}),
-                         [](const testing::TestParamInfo<MergeCase> &info) { return info.param.name; });
+                         [](const testing::TestParamInfo<MergeCase> &merge) { return merge.param.name; });
 
 } // namespace

@@ -132,7 +132,7 @@ const std::vector<Golden> layout_goldens = {
      joined({"{", R"(  "k": [)", "    1,", "    {", R"(      "m": [])", "    }", "  ]", "}"}, "\n"), 64},
 };
 INSTANTIATE_TEST_SUITE_P(Layouts, TextGolden, ::testing::ValuesIn(layout_goldens),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &golden) { return std::string(golden.param.name); });
 
 Golden root(const char *name, std::function<json_value *()> make, std::string text, size_t measure)
 {
@@ -191,7 +191,7 @@ const std::vector<Golden> scalar_goldens = {
            format_of(json_layout_indented, 0, 2), "[\n  [],\n  {}\n]", 21},
 };
 INSTANTIATE_TEST_SUITE_P(Values, TextGolden, ::testing::ValuesIn(scalar_goldens),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &golden) { return std::string(golden.param.name); });
 
 // [52.520008, 1703426400.123, 2, -0, 1e16, 5e-324, 0.0001]
 json_value *sample_doubles()
@@ -252,7 +252,7 @@ const std::vector<Golden> bit_goldens = {
      R"({"\u0001": "a\u0007b\u0000c\u001f)" "\x7f" R"(\t\""})", 40 + 1},
 };
 INSTANTIATE_TEST_SUITE_P(Bits, TextGolden, ::testing::ValuesIn(bit_goldens),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &golden) { return std::string(golden.param.name); });
 
 TEST(TextEdges, NullValueMeasuresOneAndWritesTheNulAlone)
 {
@@ -361,7 +361,7 @@ TEST(TextEdges, IndentationRunsOfEveryLength)
     Tree tree(array_of({array_of({array_of({json_integer_new(7)})})}));
     for (const bool tabs : {false, true}) {
         for (int width = 0; width <= 13; ++width) {
-            const auto indentation = [&](int level) { return std::string(level * width, tabs ? '\t' : ' '); };
+            const auto indentation = [&](int level) { return std::string(static_cast<size_t>(level * width), tabs ? '\t' : ' '); };
             const std::string expected = "[\n" + indentation(1) + "[\n" + indentation(2) + "[\n" + indentation(3) +
                                          "7\n" + indentation(2) + "]\n" + indentation(1) + "]\n]";
             const Written written =

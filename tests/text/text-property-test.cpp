@@ -1,6 +1,7 @@
 // Properties that hold for any tree and format, checked on random trees from
 // fixed seeds: the measure's own rule, the exact buffer, a faithful re-parse,
 // and a tree left as it was found.
+#include "double-bits.h"
 #include "text-fixture.h"
 
 #include <gtest/gtest.h>
@@ -176,8 +177,7 @@ TEST(TextDoubles, MatchPrintfGForRandomBitPatterns)
     std::mt19937_64 random(7);
     for (int i = 0; i < random_doubles; ++i) {
         const uint64_t bits = random();
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
+        const double value = test_support::double_of_bits(bits);
         const std::string printed = printed_g(value);
         const bool complete = text_holds_point_comma_or_e(printed);
         Tree tree(json_double_new(value));

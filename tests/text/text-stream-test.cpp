@@ -45,7 +45,7 @@ json_value *many_pieces()
 {
     json_value *root = json_array_new(0);
     for (int i = 0; i < 60; ++i) {
-        const std::string bytes(3 * i, static_cast<char>('a' + i % 26));
+        const std::string bytes(static_cast<size_t>(3 * i), static_cast<char>('a' + i % 26));
         json_array_push(root, object_of({{bytes + "\"\n", string_of(bytes + "\\\t")},
                                          {"n", array_of({json_integer_new(-i), json_double_new(i / 8.0)})}}));
     }

@@ -65,7 +65,7 @@ TEST_P(DeepDocument, LoadsAndReleasesOnASmallStack)
     int levels = 0;
     runOnSmallStack([&] {
         auto *root = new JsonData;
-        result = root->parseJsonContents(document.data(), document.size());
+        result = root->parseJsonContents(document.data(), static_cast<uint32_t>(document.size()));
         levels = levelsToLeaf(root, c.step);
         delete root;
     });
@@ -90,7 +90,7 @@ const DeepCase deepCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DeepDocument, testing::ValuesIn(deepCases),
-                         [](const testing::TestParamInfo<DeepCase> &info) { return info.param.title; });
+                         [](const testing::TestParamInfo<DeepCase> &shape) { return shape.param.title; });
 
 TEST(DeepRecordTree, BuiltByHandIsReleasedOnASmallStack)
 {

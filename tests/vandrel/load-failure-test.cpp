@@ -88,7 +88,7 @@ void sweep(const std::function<int32_t(JsonData &)> &load)
 
 TEST(LoadAllocationFailure, ContentsFailCleanlyAtEveryHeapCall)
 {
-    sweep([](JsonData &record) { return record.parseJsonContents(document.data(), document.size()); });
+    sweep([](JsonData &record) { return record.parseJsonContents(document.data(), static_cast<uint32_t>(document.size())); });
 }
 
 TEST(LoadAllocationFailure, FileFailsCleanlyAtEveryHeapCall)
@@ -106,7 +106,7 @@ TEST(RecordRelease, AllocatesNothing)
 {
     // Deleting a record must work when the heap has nothing left to give.
     auto *root = new JsonData;
-    ASSERT_EQ(root->parseJsonContents(document.data(), document.size()), 0);
+    ASSERT_EQ(root->parseJsonContents(document.data(), static_cast<uint32_t>(document.size())), 0);
     JsonData *tip = root;
     for (int i = 0; i < 1000; ++i) {
         auto *next = new JsonData;

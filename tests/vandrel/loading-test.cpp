@@ -35,7 +35,7 @@ TEST_P(Conversion, FilesEachMemberInTheTableOfItsKind)
 {
     const ConversionCase &c = GetParam();
     JsonData record;
-    EXPECT_EQ(record.parseJsonContents(c.document.data(), c.document.size()), 0);
+    EXPECT_EQ(record.parseJsonContents(c.document.data(), static_cast<uint32_t>(c.document.size())), 0);
     EXPECT_EQ(recordText(&record), c.expected);
     EXPECT_TRUE(takeErrorLines().empty());
 }
@@ -70,7 +70,7 @@ const ConversionCase conversionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, Conversion, testing::ValuesIn(conversionCases),
-                         [](const testing::TestParamInfo<ConversionCase> &info) { return info.param.title; });
+                         [](const testing::TestParamInfo<ConversionCase> &conversion) { return conversion.param.title; });
 
 /* The parse message names the library's source file and a line of it. */
 bool isParseMessage(const std::string &line)
@@ -129,7 +129,7 @@ class RefusedText : public FilledRecord, public testing::WithParamInterface<Refu
 TEST_P(RefusedText, FailsWithOneLineAndLeavesTheRecord)
 {
     const RefusedCase &c = GetParam();
-    EXPECT_EQ(record.parseJsonContents(c.input.data(), c.input.size()), -1);
+    EXPECT_EQ(record.parseJsonContents(c.input.data(), static_cast<uint32_t>(c.input.size())), -1);
     expectUnchangedAfterOneError(c.expected);
 }
 
@@ -168,7 +168,7 @@ TEST_F(FilledRecord, ParseMessageHasItsExactFormat)
 TEST_F(FilledRecord, SecondDocumentAddsOnlyNewNames)
 {
     const std::string second = R"({"keep":2,"more":3,"o":{"y":2}})";
-    EXPECT_EQ(record.parseJsonContents(second.data(), second.size()), 0);
+    EXPECT_EQ(record.parseJsonContents(second.data(), static_cast<uint32_t>(second.size())), 0);
     EXPECT_EQ(recordText(&record), "{i:keep=1 i:more=3 o:o={i:x=1}}");
 }
 
@@ -284,7 +284,7 @@ int loadUnderAddressLimit(const std::string &path, int32_t size)
     getrlimit(RLIMIT_AS, &limit);
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
-    limit.rlim_cur = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (rlim_t{64} << 20);
+    limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
     setrlimit(RLIMIT_AS, &limit);
     JsonData record;
     int32_t result = record.parseJsonFile(path.c_str());
