@@ -11,7 +11,9 @@
 
 #include <charconv>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -137,18 +139,44 @@ void fileRecordList(JsonData &record, std::string &&name, const json_value &arra
     }
 }
 
+/* The texts among an array's elements (strings with a text), as a forward
+ * range: the list is then built at its final size, with no code to grow it. */
+class TextElements {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = const char *;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const value_type *;
+    using reference = value_type;
+
+    TextElements(json_value *const *at, json_value *const *end) : at_(at), end_(end) { skipOthers(); }
+    const char *operator*() const { return (*at_)->u.string.ptr; }
+    TextElements &operator++()
+    {
+        ++at_;
+        skipOthers();
+        return *this;
+    }
+    bool operator==(const TextElements &other) const { return at_ == other.at_; }
+    bool operator!=(const TextElements &other) const { return at_ != other.at_; }
+
+private:
+    void skipOthers()
+    {
+        while (at_ != end_ && ((*at_)->type != json_string || (*at_)->u.string.ptr == nullptr))
+            ++at_;
+    }
+
+    json_value *const *at_;
+    json_value *const *end_;
+};
+
 /* The string elements of `array`, in order; elements of other types and
  * null texts are skipped. */
 std::vector<std::string> textList(const json_value &array)
 {
-    std::vector<std::string> texts;
-    texts.reserve(array.u.array.length);
-    for (unsigned int i = 0; i < array.u.array.length; ++i) {
-        const json_value &element = *array.u.array.values[i];
-        if (element.type == json_string && element.u.string.ptr != nullptr)
-            texts.emplace_back(element.u.string.ptr);
-    }
-    return texts;
+    json_value *const *const end = array.u.array.values + array.u.array.length;
+    return std::vector<std::string>(TextElements(array.u.array.values, end), TextElements(end, end));
 }
 
 /* An array is a list of the first element's type, or nothing at all. */
