@@ -121,12 +121,12 @@ void registerBuildRelease()
     if (!twitterSource()) {
         return;
     }
-    benchmark::RegisterBenchmark("build/twitter/ours_reserved",
-                                 [](benchmark::State &state) { buildOurs(state, true); })
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("build/twitter/ours_unreserved",
-                                 [](benchmark::State &state) { buildOurs(state, false); })
-        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("build/twitter/ours_reserved", [](benchmark::State &state) {
+        buildOurs(state, true);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("build/twitter/ours_unreserved", [](benchmark::State &state) {
+        buildOurs(state, false);
+    })->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("build/twitter/cJSON", buildCjson)->Unit(benchmark::kMicrosecond);
 }
 

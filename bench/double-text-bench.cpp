@@ -106,7 +106,7 @@ void double_magnitudes(benchmark::State &state, size_t (*format)(char *, double)
     run(state, magnitudes(), format);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK_CAPTURE(double_coordinates, ours, ours);
 BENCHMARK_CAPTURE(double_coordinates, ours_length, ours_length);

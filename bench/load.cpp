@@ -101,15 +101,13 @@ void registerLoads()
         const Document &document = corpusDocument(documentName);
         const std::string *text = &document.text;
         const std::string prefix = std::string("load/") + documentName + "/JsonData_";
-        benchmark::RegisterBenchmark((prefix + "parseJsonContents").c_str(),
-                                     [text](benchmark::State &state) {
-                                         runJsonDataLoad(state, *text, false);
-                                     })
+        benchmark::RegisterBenchmark(
+            (prefix + "parseJsonContents").c_str(),
+            [text](benchmark::State &state) { runJsonDataLoad(state, *text, false); })
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((prefix + "parseJsonContents+delete").c_str(),
-                                     [text](benchmark::State &state) {
-                                         runJsonDataLoad(state, *text, true);
-                                     })
+        benchmark::RegisterBenchmark(
+            (prefix + "parseJsonContents+delete").c_str(),
+            [text](benchmark::State &state) { runJsonDataLoad(state, *text, true); })
             ->Unit(benchmark::kMicrosecond);
         for (const Reader &reader : readers) {
             const std::string name = std::string("load/") + documentName + "/" + reader.name;

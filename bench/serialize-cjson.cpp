@@ -32,10 +32,9 @@ void registerLayout(const Document &document, std::shared_ptr<cJSON> tree, Layou
         return;
     }
     const size_t length = printedLength(tree.get(), formatted);
-    registerSerialize(document, layout, formatted ? "cJSON_Print" : "cJSON_PrintUnformatted",
-                      [tree, formatted, length] {
-                          return printAndFree(tree.get(), formatted, length);
-                      });
+    registerSerialize(
+        document, layout, formatted ? "cJSON_Print" : "cJSON_PrintUnformatted",
+        [tree, formatted, length] { return printAndFree(tree.get(), formatted, length); });
     // cJSON asks for 5 bytes more than the text; a little more costs nothing.
     auto buffer = std::make_shared<std::vector<char>>(length + 64);
     registerSerialize(document, layout, "cJSON_PrintPreallocated",

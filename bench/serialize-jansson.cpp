@@ -53,9 +53,8 @@ void registerJanssonWriters(const Document &document)
         }
         const size_t flags = jansson.flags;
         const size_t length = json_dumpb(tree.get(), nullptr, 0, flags);
-        registerSerialize(document, jansson.layout, "jansson_dumps", [tree, flags, length] {
-            return dumpAndFree(tree.get(), flags, length);
-        });
+        registerSerialize(document, jansson.layout, "jansson_dumps",
+                          [tree, flags, length] { return dumpAndFree(tree.get(), flags, length); });
         registerSerialize(document, jansson.layout, "jansson_dumpb",
                           [tree, flags] { return dumpTwoPasses(tree.get(), flags); });
     }

@@ -9,8 +9,8 @@ namespace bench {
 
 void registerNlohmannWriters(const Document &document)
 {
-    auto tree = std::make_shared<nlohmann::json>(
-        nlohmann::json::parse(document.text, nullptr, false));
+    auto tree =
+        std::make_shared<nlohmann::json>(nlohmann::json::parse(document.text, nullptr, false));
     if (tree->is_discarded()) {
         peerRefuses("nlohmann-json", document);
         return;

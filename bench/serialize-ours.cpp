@@ -83,10 +83,12 @@ size_t serializeTo(json_value *tree, json_text_format format, ReusedText &text)
 
 bool timesExactDoubles(const Document &document)
 {
-    return document.name == "canada" || document.name == "twitter" || document.name == "citm_catalog";
+    return document.name == "canada" || document.name == "twitter" ||
+           document.name == "citm_catalog";
 }
 
-void registerExactWriters(const Document &document, Layout layout, json_value *tree, json_text_format format)
+void registerExactWriters(const Document &document, Layout layout, json_value *tree,
+                          json_text_format format)
 {
     format.format_bits |= json_fmt_exact_doubles;
     const size_t textLength = ourTextLength(tree, format);
@@ -104,7 +106,8 @@ json_value *ourTree(const Document &document)
     static std::map<std::string, test_support::Tree> trees;
     auto found = trees.find(document.name);
     if (found == trees.end()) {
-        found = trees.emplace(document.name, test_support::parse_with_extension(document.text)).first;
+        found =
+            trees.emplace(document.name, test_support::parse_with_extension(document.text)).first;
     }
     return found->second.get();
 }

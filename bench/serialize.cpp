@@ -74,8 +74,7 @@ void registerSerialize(const Document &document, Layout layout, const std::strin
         writeOnce();
         return;
     }
-    const std::string name =
-        "serialize/" + document.name + "/" + layoutName(layout) + "/" + writer;
+    const std::string name = "serialize/" + document.name + "/" + layoutName(layout) + "/" + writer;
     auto *registered = benchmark::RegisterBenchmark(
         name.c_str(), [writeOnce](benchmark::State &state) { runSerialize(state, writeOnce); });
     registered->Unit(benchmark::kMicrosecond);

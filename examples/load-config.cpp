@@ -37,7 +37,8 @@ void printChannels(const std::vector<JsonData *> *channels)
     }
     std::printf("channels: %zu\n", channels->size());
     for (JsonData *channel : *channels) {
-        std::printf("  #%d %s [%s]", channel->GetInt("id"), channel->GetString("name"), channel->GetString("unit"));
+        std::printf("  #%d %s [%s]", channel->GetInt("id"), channel->GetString("name"),
+                    channel->GetString("unit"));
         JsonData *limits = channel->GetObject("limits");
         if (limits != nullptr)
             std::printf(" limits %d..%d", limits->GetInt("low"), limits->GetInt("high"));
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
         delete config;
         return 1;
     }
-    std::printf("device: %s, firmware %s\n", config->GetString("device"), config->GetString("firmware"));
+    std::printf("device: %s, firmware %s\n", config->GetString("device"),
+                config->GetString("firmware"));
     std::printf("interval: %d s, calibration %s, enabled %s\n", config->GetInt("interval"),
                 config->GetString("calibration"), config->GetString("enabled"));
     std::printf("missing: \"%s\" / %d\n", config->GetString("location"), config->GetInt("retries"));

@@ -68,9 +68,23 @@ public:
 
 private:
     enum Operation {
-        new_array, new_object, new_string, new_integer, new_double, new_boolean, new_null,
-        parse_value, push, push_refused, sort, sort_by_plain, merge, merge_refused, write,
-        release, operation_count
+        new_array,
+        new_object,
+        new_string,
+        new_integer,
+        new_double,
+        new_boolean,
+        new_null,
+        parse_value,
+        push,
+        push_refused,
+        sort,
+        sort_by_plain,
+        merge,
+        merge_refused,
+        write,
+        release,
+        operation_count
     };
 
     ByteReader &input_;
@@ -284,13 +298,16 @@ void Program::push_held()
         return;
     Shape before = shape_of(container);
     json_value *parent = value->parent;
-    require(push_into(container, value) == nullptr, "a held value or a container was pushed into itself");
-    require(same_shape(container, before) && value->parent == parent, "a refused push changed the tree");
+    require(push_into(container, value) == nullptr,
+            "a held value or a container was pushed into itself");
+    require(same_shape(container, before) && value->parent == parent,
+            "a refused push changed the tree");
 }
 
 /* The rank of each member is the first prototype member of its name;
  * members no prototype member names come last. */
-std::vector<size_t> prototype_ranks(const std::vector<Member> &members, const std::vector<Member> &proto)
+std::vector<size_t> prototype_ranks(const std::vector<Member> &members,
+                                    const std::vector<Member> &proto)
 {
     std::vector<size_t> ranks;
     for (const Member &member : members) {
@@ -327,7 +344,8 @@ void Program::sort_object(const json_value *proto)
         return;
     require(members_of(proto) == proto_before, "a sort changed its prototype");
     std::vector<size_t> ranks = prototype_ranks(after, proto_before);
-    require(std::is_sorted(ranks.begin(), ranks.end()), "a sort left members out of prototype order");
+    require(std::is_sorted(ranks.begin(), ranks.end()),
+            "a sort left members out of prototype order");
 }
 
 /* A prototype parsed without the extension is only read. */
@@ -359,7 +377,8 @@ void Program::merge_root()
     require(node_of(objectA)->spare_slots == spare_after_use(before.spare_slots, moving.size()),
             "a merge did not keep the reserve rule");
     std::vector<Member> after = members_of(objectA);
-    require(std::equal(moving.begin(), moving.end(), after.begin() + static_cast<std::ptrdiff_t>(before.length)),
+    require(std::equal(moving.begin(), moving.end(),
+                       after.begin() + static_cast<std::ptrdiff_t>(before.length)),
             "merged members are not at the end in order");
     for (const Member &member : moving)
         require(member.second->parent == objectA, "a merged value does not name objectA");
@@ -375,7 +394,8 @@ void Program::merge_held()
     Shape shape_a = shape_of(objectA);
     Shape shape_b = shape_of(objectB);
     require(json_object_merge(objectA, objectB) == nullptr, "a merge took a held objectB");
-    require(same_shape(objectA, shape_a) && same_shape(objectB, shape_b), "a refused merge changed the objects");
+    require(same_shape(objectA, shape_a) && same_shape(objectB, shape_b),
+            "a refused merge changed the objects");
 }
 
 void Program::write_subtree()

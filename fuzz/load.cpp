@@ -92,7 +92,8 @@ using RecordAndObject = std::pair<JsonData *, const json_value *>;
 
 void check_integers(JsonData *record, const json_value *object)
 {
-    auto integers = first_members(object, [](const json_value *v) { return v->type == json_integer; });
+    auto integers =
+        first_members(object, [](const json_value *v) { return v->type == json_integer; });
     require(same_keys(record->intMap, integers), "intMap names differ from the integer members");
     for (const auto &entry : integers)
         require(record->intMap[entry.first] == static_cast<int32_t>(entry.second->u.integer),
@@ -102,8 +103,8 @@ void check_integers(JsonData *record, const json_value *object)
 void check_texts(JsonData *record, const json_value *object)
 {
     auto scalars = first_members(object, [](const json_value *v) {
-        return v->type == json_string || v->type == json_double || v->type == json_boolean
-               || v->type == json_null;
+        return v->type == json_string || v->type == json_double || v->type == json_boolean ||
+               v->type == json_null;
     });
     require(keys_within(record->stringMap, scalars), "stringMap holds a name no scalar member has");
     for (const auto &entry : scalars) {
@@ -115,10 +116,13 @@ void check_texts(JsonData *record, const json_value *object)
     }
 }
 
-void check_objects(JsonData *record, const json_value *object, std::vector<RecordAndObject> &pending)
+void check_objects(JsonData *record, const json_value *object,
+                   std::vector<RecordAndObject> &pending)
 {
-    auto objects = first_members(object, [](const json_value *v) { return v->type == json_object; });
-    require(same_keys(record->objectMap, objects), "objectMap names differ from the object members");
+    auto objects =
+        first_members(object, [](const json_value *v) { return v->type == json_object; });
+    require(same_keys(record->objectMap, objects),
+            "objectMap names differ from the object members");
     for (const auto &entry : objects) {
         JsonData *nested = record->objectMap[entry.first];
         require(nested != nullptr, "a nested object became a null record");
@@ -150,7 +154,8 @@ void check_record_lists(JsonData *record, const json_value *object,
     auto lists = first_members(object, [](const json_value *v) {
         return v->type == json_array && first_element_type(v) == json_object;
     });
-    require(keys_within(record->arrayObjectMap, lists), "arrayObjectMap holds a name no object array has");
+    require(keys_within(record->arrayObjectMap, lists),
+            "arrayObjectMap holds a name no object array has");
     for (const auto &entry : lists) {
         if (!all_elements_are(entry.second, json_object))
             continue;
@@ -231,14 +236,16 @@ void check_look_ups(JsonData *record)
         require(record->GetInt(key) == (integer == record->intMap.end() ? -1 : integer->second),
                 "GetInt differs from intMap");
         auto nested = record->objectMap.find(name);
-        require(record->GetObject(key) == (nested == record->objectMap.end() ? nullptr : nested->second),
+        require(record->GetObject(key) ==
+                    (nested == record->objectMap.end() ? nullptr : nested->second),
                 "GetObject differs from objectMap");
         auto texts = record->arrayMap.find(name);
-        require(record->GetArray(key) == (texts == record->arrayMap.end() ? nullptr : &texts->second),
+        require(record->GetArray(key) ==
+                    (texts == record->arrayMap.end() ? nullptr : &texts->second),
                 "GetArray is not the stored list");
         auto records = record->arrayObjectMap.find(name);
-        require(record->GetArrayObject(key)
-                    == (records == record->arrayObjectMap.end() ? nullptr : records->second),
+        require(record->GetArrayObject(key) ==
+                    (records == record->arrayObjectMap.end() ? nullptr : records->second),
                 "GetArrayObject differs from arrayObjectMap");
     }
 }
@@ -255,7 +262,8 @@ std::string snapshot(JsonData *root)
     for (JsonData *record : records_of(root)) {
         dump += "{";
         for (const auto &entry : record->stringMap)
-            dump += "s" + std::to_string(entry.first.size()) + entry.first + "=" + entry.second + ";";
+            dump +=
+                "s" + std::to_string(entry.first.size()) + entry.first + "=" + entry.second + ";";
         for (const auto &entry : record->intMap)
             dump += "i" + entry.first + "=" + std::to_string(entry.second) + ";";
         for (const auto &entry : record->objectMap)
@@ -263,8 +271,8 @@ std::string snapshot(JsonData *root)
         for (const auto &entry : record->arrayMap)
             dump += "a" + entry.first + "#" + std::to_string(entry.second.size()) + ";";
         for (const auto &entry : record->arrayObjectMap)
-            dump += "l" + entry.first + "#"
-                    + std::to_string(entry.second == nullptr ? 0 : entry.second->size()) + ";";
+            dump += "l" + entry.first + "#" +
+                    std::to_string(entry.second == nullptr ? 0 : entry.second->size()) + ";";
         dump += "}";
     }
     return dump;
@@ -305,7 +313,8 @@ int32_t load(JsonData *record, const std::string &text)
     GuardedCopy guarded(text);
     int32_t result = record->parseJsonContents(guarded.data(), static_cast<uint32_t>(text.size()));
     require(result == 0 || result == -1, "a load returned neither 0 nor -1");
-    require(logged_errors - before == (result == 0 ? 0 : 1), "a load logged other than one line per failure");
+    require(logged_errors - before == (result == 0 ? 0 : 1),
+            "a load logged other than one line per failure");
     return result;
 }
 

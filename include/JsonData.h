@@ -94,10 +94,10 @@ public:
      * The tables, in declaration order. Read them freely; fill them through
      * the adds so that ownership and first-wins hold. */
     /** @{ */
-    std::map<std::string, std::string> stringMap; /**< texts */
-    std::map<std::string, int32_t> intMap;        /**< integers */
-    std::map<std::string, JsonData *> objectMap;  /**< records, owned */
-    std::map<std::string, std::vector<std::string>> arrayMap; /**< text lists */
+    std::map<std::string, std::string> stringMap;                    /**< texts */
+    std::map<std::string, int32_t> intMap;                           /**< integers */
+    std::map<std::string, JsonData *> objectMap;                     /**< records, owned */
+    std::map<std::string, std::vector<std::string>> arrayMap;        /**< text lists */
     std::map<std::string, std::vector<JsonData *> *> arrayObjectMap; /**< record lists, owned */
     /** @} */
 };

@@ -106,8 +106,8 @@ VANDREL_API json_value *json_object_push_length(json_value *object, size_t lengt
  * bytes, NUL-terminated by the caller) on success; on a null result it stays
  * the caller's. Asserts "object->type == json_object". Names may repeat; no
  * push looks for one. */
-VANDREL_API json_value *json_object_push_nocopy(json_value *object, size_t length,
-                                                json_char *name, json_value *value);
+VANDREL_API json_value *json_object_push_nocopy(json_value *object, size_t length, json_char *name,
+                                                json_value *value);
 
 /** @} */
 

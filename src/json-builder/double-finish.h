@@ -54,10 +54,12 @@ DoubleMarks double_marks(const char *text, size_t length)
         const uint64_t low_commas = bytes_equal(low, ',') & low_lanes;
         const uint64_t high_commas = bytes_equal(high, ',') & high_lanes;
         if ((low_commas | high_commas) != 0)
-            marks.first_comma = low_commas != 0 ? static_cast<size_t>(__builtin_ctzll(low_commas)) / 8
-                                                : 8 + static_cast<size_t>(__builtin_ctzll(high_commas)) / 8;
-        marks.point_or_exponent = (((bytes_equal(low, '.') | bytes_equal(low, 'e')) & low_lanes) |
-                                   ((bytes_equal(high, '.') | bytes_equal(high, 'e')) & high_lanes)) != 0;
+            marks.first_comma = low_commas != 0
+                                    ? static_cast<size_t>(__builtin_ctzll(low_commas)) / 8
+                                    : 8 + static_cast<size_t>(__builtin_ctzll(high_commas)) / 8;
+        marks.point_or_exponent =
+            (((bytes_equal(low, '.') | bytes_equal(low, 'e')) & low_lanes) |
+             ((bytes_equal(high, '.') | bytes_equal(high, 'e')) & high_lanes)) != 0;
         return marks;
     }
 #endif

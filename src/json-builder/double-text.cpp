@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr double exact_powers_of_ten[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 /* The analysis needs every operation rounded once to double, which excess
  * precision (x87) would break. */
@@ -33,8 +33,8 @@ constexpr bool doubles_round_once = FLT_EVAL_METHOD == 0;
 #endif
 
 struct six_digits {
-    uint32_t digits;  /* 100000 ... 999999; 0 when there are none */
-    int exponent;     /* decimal exponent of the first digit */
+    uint32_t digits; /* 100000 ... 999999; 0 when there are none */
+    int exponent;    /* decimal exponent of the first digit */
 };
 
 uint64_t bits_of(double value)
@@ -73,7 +73,7 @@ struct split_double {
 
 split_double split(double value)
 {
-    double spread = 134217729.0 * value;  /* 2^27 + 1 */
+    double spread = 134217729.0 * value; /* 2^27 + 1 */
     double high = spread - (spread - value);
     return {high, value - high};
 }
@@ -169,8 +169,8 @@ inline six_digits round_to_six_digits(double magnitude)
     uint64_t scaled_bits = is_upper ? bits_of(at_upper) : bits_of(at_lower);
     uint32_t digits = is_upper ? nearest_integer(at_upper) : nearest_integer(at_lower);
     if (may_be_half(scaled_bits))
-        digits = round_exactly(magnitude, is_upper ? upper_scale : lower_scale,
-                               from_bits(scaled_bits));
+        digits =
+            round_exactly(magnitude, is_upper ? upper_scale : lower_scale, from_bits(scaled_bits));
     /* A value that rounds up to the next power of ten, rare, is left to the
      * fallback; so is anything else with other than six digits. */
     if (digits - 100000 >= 900000)
@@ -308,7 +308,7 @@ size_t write_six_digits(char *out, six_digits value)
     return format_off_the_fast_path(text, value);
 }
 
-}  // namespace
+} // namespace
 
 size_t format_double_g(char *out, double value)
 {

@@ -49,8 +49,8 @@ u128 multiply(uint64_t a, uint64_t b)
     const uint64_t low_low = a_low * b_low;
     const uint64_t high_low = a_high * b_low;
     const uint64_t low_high = a_low * b_high;
-    const uint64_t middle = (low_low >> 32) + static_cast<uint32_t>(high_low) +
-                            static_cast<uint32_t>(low_high);
+    const uint64_t middle =
+        (low_low >> 32) + static_cast<uint32_t>(high_low) + static_cast<uint32_t>(low_high);
     return {a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32),
             (middle << 32) | static_cast<uint32_t>(low_low)};
 #endif
@@ -172,7 +172,8 @@ bool shortest_in_fast_range(uint64_t bits, decimal &result)
         const uint64_t twice_rest = 2 * (scaled - rounded_down * unit);
         const bool odd = (rounded_down & 1) != 0;
         const bool up_at_last_digit = (exact_fraction > half) | ((exact_fraction == half) & odd);
-        const bool up_above = (twice_rest > unit) | ((twice_rest == unit) & ((exact_fraction != 0) | odd));
+        const bool up_above =
+            (twice_rest > unit) | ((twice_rest == unit) & ((exact_fraction != 0) | odd));
         digits = rounded_down + static_cast<uint64_t>(stripped == 0 ? up_at_last_digit : up_above);
         /* The nearest may lie just outside; then the one inside is nearest. */
         digits = std::max(std::min(digits, top), below + 1);
@@ -273,12 +274,14 @@ uint64_t write_digits(char *out, decimal value)
     constexpr uint32_t eight_digits = 100000000;
     const int count = value.count;
     if (count <= 8) {
-        const uint64_t bytes = eight_digit_bytes(static_cast<uint32_t>(value.digits)) >> (8 * (8 - count));
+        const uint64_t bytes =
+            eight_digit_bytes(static_cast<uint32_t>(value.digits)) >> (8 * (8 - count));
         store_little_endian(out, bytes);
         return bytes;
     }
     const uint32_t high = static_cast<uint32_t>(value.digits / eight_digits);
-    const uint64_t last = eight_digit_bytes(static_cast<uint32_t>(value.digits - uint64_t{high} * eight_digits));
+    const uint64_t last =
+        eight_digit_bytes(static_cast<uint32_t>(value.digits - uint64_t{high} * eight_digits));
     uint64_t first;
     if (count <= 16) {
         const int leading = count - 8;
@@ -385,7 +388,7 @@ size_t write_decimal_text(char *out, decimal value)
     return length;
 }
 
-}  // namespace
+} // namespace
 
 size_t format_double_exact(char *out, double value)
 {
@@ -396,7 +399,8 @@ size_t format_double_exact(char *out, double value)
         std::memcpy(out + sign_length, "0.0", 3);
         return sign_length + 3;
     }
-    return sign_length + write_decimal_text(out + sign_length, shortest_decimal<true>(std::fabs(value)));
+    return sign_length +
+           write_decimal_text(out + sign_length, shortest_decimal<true>(std::fabs(value)));
 }
 
 size_t double_exact_length(double value)

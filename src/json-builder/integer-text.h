@@ -81,7 +81,8 @@ void fill_digits_backwards(json_char *end, uint32_t magnitude, size_t count)
     // digit is stored again over itself.
     json_char *const at = end - count;
     const unsigned keep = static_cast<unsigned>(count) - 1; // all ones when no digit is left
-    *at = static_cast<json_char>((static_cast<unsigned char>(*at) & keep) | (('0' + magnitude) & ~keep));
+    *at = static_cast<json_char>((static_cast<unsigned char>(*at) & keep) |
+                                 (('0' + magnitude) & ~keep));
 }
 
 // Writes the value's digits, sign first, and returns the end of the text.

@@ -202,8 +202,7 @@ json_value *json_null_new(void)
 
 /* Uses a spare slot, else grows the vector to exactly length + 1 slots.
  * On failure the vector is as it was. */
-static int reserve_slot(json_value *container, unsigned length, void **vector,
-                        size_t slot_size)
+static int reserve_slot(json_value *container, unsigned length, void **vector, size_t slot_size)
 {
     json_build_node *node = node_of(container);
     if (node->spare_slots > 0) {
@@ -367,8 +366,8 @@ static int make_room(json_value *objectA, unsigned incoming)
     uint64_t length = objectA->u.object.length;
     uint64_t slots = length + node->spare_slots + incoming;
     size_t bytes;
-    if (length + incoming > UINT_MAX || slots > SIZE_MAX
-        || !slot_bytes((size_t)slots, sizeof(json_object_entry), &bytes))
+    if (length + incoming > UINT_MAX || slots > SIZE_MAX ||
+        !slot_bytes((size_t)slots, sizeof(json_object_entry), &bytes))
         return 0;
     json_object_entry *grown = realloc(objectA->u.object.values, bytes);
     if (grown == NULL)

@@ -284,7 +284,7 @@ private:
 const size_t piece_room = 256;
 static_assert(piece_room >= double_text_capacity + 2, "a double is written in place");
 const size_t longest_part = 64; // of a string's bytes or a run of indentation
-const size_t after_escaped = 4;  // a closing quote, a colon and a space
+const size_t after_escaped = 4; // a closing quote, a colon and a space
 
 // The buffer the measure sized: never drains.
 class MeasuredBuffer {
@@ -309,7 +309,10 @@ private:
 class ChunkOutlet {
 public:
     ChunkOutlet(json_char *buffer, size_t chunk_bytes, json_write_fn write, void *context)
-        : buffer_(buffer), chunk_bytes_(chunk_bytes), write_(write), context_(context)
+        : buffer_(buffer),
+          chunk_bytes_(chunk_bytes),
+          write_(write),
+          context_(context)
     {
     }
 
@@ -361,7 +364,9 @@ class GrowingOutlet {
 public:
     static constexpr size_t first_size = 4096;
 
-    GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size) {}
+    GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size)
+    {
+    }
     ~GrowingOutlet() { std::free(block_); }
     GrowingOutlet(const GrowingOutlet &) = delete;
     GrowingOutlet &operator=(const GrowingOutlet &) = delete;
@@ -415,7 +420,8 @@ public:
 
     template <class Outlet>
     explicit AnyOutlet(Outlet &outlet)
-        : outlet_(&outlet), drain_(drain_through<Outlet>),
+        : outlet_(&outlet),
+          drain_(drain_through<Outlet>),
           room_{outlet.start(), outlet.limit(), outlet.end(), outlet.failed()}
     {
     }
@@ -457,7 +463,10 @@ template <class Outlet>
 class TextWriter {
 public:
     TextWriter(Outlet &outlet, const Spacing &spacing)
-        : out_(outlet.start()), limit_(outlet.limit()), outlet_(outlet), spacing_(spacing)
+        : out_(outlet.start()),
+          limit_(outlet.limit()),
+          outlet_(outlet),
+          spacing_(spacing)
     {
     }
 
@@ -691,8 +700,8 @@ json_char *write_in_one_pass(json_value *value, json_text_format format, AnyOutl
 
 } // namespace
 
-int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write, void *context,
-                        size_t chunk_bytes)
+int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write,
+                        void *context, size_t chunk_bytes)
 {
     json_char buffer[json_write_chunk + piece_room];
     ChunkOutlet outlet(buffer, chunk_bytes, write, context);
@@ -702,7 +711,8 @@ int serialize_in_chunks(json_value *value, json_text_format format, json_write_f
     return outlet.result();
 }
 
-int json_serialize_to(json_value *value, json_text_format format, json_write_fn write, void *context)
+int json_serialize_to(json_value *value, json_text_format format, json_write_fn write,
+                      void *context)
 {
     return serialize_in_chunks(value, format, write, context, json_write_chunk);
 }

@@ -8,7 +8,7 @@
 #include <cstddef>
 
 // json_serialize_to in chunks of chunk_bytes, from 1 to json_write_chunk.
-int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write, void *context,
-                        size_t chunk_bytes);
+int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write,
+                        void *context, size_t chunk_bytes);
 
 #endif

@@ -67,7 +67,8 @@ inline Word escape_mask(Word word)
     const Word not_quote = (low ^ (byte_ones * '"')) + byte_low_bits;
     const Word not_backslash = (low ^ (byte_ones * '\\')) + byte_low_bits;
     const Word not_0b = (low ^ (byte_ones * 0x0b)) + byte_low_bits;
-    const Word from_08_to_0d = (low + byte_ones * (0x80 - 0x08)) & ~(low + byte_ones * (0x80 - 0x0e));
+    const Word from_08_to_0d =
+        (low + byte_ones * (0x80 - 0x08)) & ~(low + byte_ones * (0x80 - 0x0e));
     const Word escaped = ~(not_quote & not_backslash) | (from_08_to_0d & not_0b);
     return escaped & ~word & byte_high_bits;
 }

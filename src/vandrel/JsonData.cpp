@@ -149,7 +149,10 @@ public:
     using pointer = const value_type *;
     using reference = value_type;
 
-    TextElements(json_value *const *at, json_value *const *end) : at_(at), end_(end) { skipOthers(); }
+    TextElements(json_value *const *at, json_value *const *end) : at_(at), end_(end)
+    {
+        skipOthers();
+    }
     const char *operator*() const { return (*at_)->u.string.ptr; }
     TextElements &operator++()
     {
@@ -176,7 +179,8 @@ private:
 std::vector<std::string> textList(const json_value &array)
 {
     json_value *const *const end = array.u.array.values + array.u.array.length;
-    return std::vector<std::string>(TextElements(array.u.array.values, end), TextElements(end, end));
+    return std::vector<std::string>(TextElements(array.u.array.values, end),
+                                    TextElements(end, end));
 }
 
 /* An array is a list of the first element's type, or nothing at all. */
@@ -207,7 +211,8 @@ void fileMember(JsonData &record, const json_object_entry &member, ConversionQue
     switch (value.type) {
     case json_integer:
         // The low 32 bits, as two's complement.
-        record.AddInt(std::move(name), static_cast<int32_t>(static_cast<uint32_t>(value.u.integer)));
+        record.AddInt(std::move(name),
+                      static_cast<int32_t>(static_cast<uint32_t>(value.u.integer)));
         break;
     case json_object:
         fileObject(record, std::move(name), value, queue);
@@ -376,7 +381,8 @@ int32_t JsonData::parseJsonContents(const char *text, uint32_t length)
     }
     // Any other root would be read through the wrong member of the union.
     if (root->type != json_object) {
-        qv_log_err("deny  Root of the document is not an object, type:%d", static_cast<int>(root->type));
+        qv_log_err("deny  Root of the document is not an object, type:%d",
+                   static_cast<int>(root->type));
         return -1;
     }
     Parse(const_cast<json_value *>(root));
@@ -400,7 +406,8 @@ namespace {
 
 void logVersionBanner()
 {
-    qv_log_info("Init %s, Version %s, Build at %s %s\n", "vandrel", VANDREL_VERSION, __DATE__, __TIME__);
+    qv_log_info("Init %s, Version %s, Build at %s %s\n", "vandrel", VANDREL_VERSION, __DATE__,
+                __TIME__);
 }
 
 } // namespace

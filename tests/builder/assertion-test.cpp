@@ -11,8 +11,8 @@ namespace {
 // gcc names the function alone; clang gives its whole signature.
 std::string assertion_message(const std::string &function, const std::string &expression)
 {
-    return "json-builder\\.c:[0-9]+: ([^:]*[ *])?" + function + "(\\([^:]*\\))?: Assertion `" + expression
-           + "' failed";
+    return "json-builder\\.c:[0-9]+: ([^:]*[ *])?" + function + "(\\([^:]*\\))?: Assertion `" +
+           expression + "' failed";
 }
 
 // Each death test re-executes the test binary, so the child starts clean.

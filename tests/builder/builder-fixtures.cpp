@@ -52,15 +52,15 @@ std::vector<json_int_t> tags_of(const json_value *object)
 
 bool ContainerState::operator==(const ContainerState &other) const
 {
-    return type == other.type && length == other.length && spare_slots == other.spare_slots
-        && vector == other.vector && parent == other.parent && names == other.names
-        && children == other.children;
+    return type == other.type && length == other.length && spare_slots == other.spare_slots &&
+           vector == other.vector && parent == other.parent && names == other.names &&
+           children == other.children;
 }
 
 ContainerState state_of(json_value *container)
 {
-    ContainerState state{container->type, 0, node(container)->spare_slots, nullptr,
-                         container->parent, {}, {}};
+    ContainerState state{
+        container->type, 0, node(container)->spare_slots, nullptr, container->parent, {}, {}};
     if (container->type == json_object) {
         state.length = container->u.object.length;
         state.vector = container->u.object.values;

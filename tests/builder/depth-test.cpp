@@ -18,7 +18,7 @@ struct DeepRun {
 json_value *push_into(json_value *container, json_value *value)
 {
     return container->type == json_array ? json_array_push(container, value)
-                                          : json_object_push(container, "k", value);
+                                         : json_object_push(container, "k", value);
 }
 
 // Alternates arrays and objects, each holding the next level.

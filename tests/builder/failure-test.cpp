@@ -52,9 +52,9 @@ struct ValueSnapshot {
     std::vector<const char *> names;
 
     explicit ValueSnapshot(json_value *value)
-        : state(state_of(value)), mark(node(value)->from_builder),
-          names(value->type == json_object ? name_pointers(value)
-                                           : std::vector<const char *>{})
+        : state(state_of(value)),
+          mark(node(value)->from_builder),
+          names(value->type == json_object ? name_pointers(value) : std::vector<const char *>{})
     {
     }
 
@@ -140,7 +140,8 @@ Attempt attempt(const SweepCase &c, long fail_at)
         outcome.calls = heap_hooks_disarm();
         outcome.succeeded = result != nullptr;
         if (outcome.succeeded)
-            outcome.right_result = c.kind == Kind::construct || result == expected_result(c.kind, subject);
+            outcome.right_result =
+                c.kind == Kind::construct || result == expected_result(c.kind, subject);
         else
             outcome.left_alone = unchanged(before, subject);
     }
@@ -237,16 +238,20 @@ void add_push_cases(std::vector<SweepCase> &cases)
 {
     for (const Target &value : pushed_values()) {
         for (const Target &target : array_targets()) {
-            cases.push_back({std::string("json_array_push of ") + value.label + " into " + target.label,
-                             Kind::push,
-                             [target, value] { return Subject{target.make(), value.make()}; },
-                             [](Subject &s) { return json_array_push(s.target, s.value); }});
+            cases.push_back(
+                {std::string("json_array_push of ") + value.label + " into " + target.label,
+                 Kind::push,
+                 [target, value] {
+                     return Subject{target.make(), value.make()};
+                 },
+                 [](Subject &s) { return json_array_push(s.target, s.value); }});
         }
         for (const Target &target : object_targets()) {
             const auto make = [target, value] { return Subject{target.make(), value.make()}; };
             const std::string into = std::string(" of ") + value.label + " into " + target.label;
-            cases.push_back({"json_object_push" + into, Kind::push, make,
-                             [](Subject &s) { return json_object_push(s.target, "new", s.value); }});
+            cases.push_back({"json_object_push" + into, Kind::push, make, [](Subject &s) {
+                                 return json_object_push(s.target, "new", s.value);
+                             }});
             cases.push_back({"json_object_push_length" + into, Kind::push, make, [](Subject &s) {
                                  return json_object_push_length(s.target, 2, "newer", s.value);
                              }});
@@ -257,7 +262,8 @@ void add_push_cases(std::vector<SweepCase> &cases)
                                  return subject;
                              },
                              [](Subject &s) {
-                                 json_value *pushed = json_object_push_nocopy(s.target, 3, s.block, s.value);
+                                 json_value *pushed =
+                                     json_object_push_nocopy(s.target, 3, s.block, s.value);
                                  if (pushed != nullptr)
                                      s.block = nullptr; // the object owns it now
                                  return pushed;
@@ -269,13 +275,19 @@ void add_push_cases(std::vector<SweepCase> &cases)
 void add_editing_cases(std::vector<SweepCase> &cases)
 {
     const std::vector<Target> sources = {
-        {"built object", [] { return built_object({"p", "q"}, 0, 10); }},
+        {"built object",
+         [] {
+             return built_object({"p", "q"}, 0, 10);
+         }},
         {"parsed object", [] { return parse_with_extension(R"({"p":10,"q":{"r":11}})"); }},
     };
     for (const Target &b : sources) {
         for (const Target &a : object_targets()) {
             cases.push_back({std::string("json_object_merge of ") + b.label + " into " + a.label,
-                             Kind::merge, [a, b] { return Subject{a.make(), b.make()}; },
+                             Kind::merge,
+                             [a, b] {
+                                 return Subject{a.make(), b.make()};
+                             },
                              [](Subject &s) { return json_object_merge(s.target, s.value); }});
         }
     }

@@ -92,42 +92,28 @@ TEST_P(DoubleTextLayout, WritesPrintfText)
     EXPECT_TRUE(matches_printf(GetParam().value));
 }
 
-INSTANTIATE_TEST_SUITE_P(HardCases, DoubleTextLayout, ::testing::Values(
-    layout_case{0.0, "0"},
-    layout_case{-0.0, "-0"},
-    layout_case{1.0, "1"},
-    layout_case{-2.5, "-2.5"},
-    layout_case{100000.0, "100000"},
-    layout_case{999999.0, "999999"},
-    layout_case{999999.5, "1e+06"},
-    layout_case{999998.5, "999998"},
-    layout_case{1234565.0, "1.23456e+06"},
-    layout_case{1234575.0, "1.23458e+06"},
-    layout_case{123456.5, "123456"},
-    layout_case{123457.5, "123458"},
-    layout_case{9.999995e-5, "0.0001"},
-    layout_case{9.99999e-5, "9.99999e-05"},
-    layout_case{1e-4, "0.0001"},
-    layout_case{0.1, "0.1"},
-    layout_case{123456789012.0, "1.23457e+11"},
-    layout_case{0.0001234567, "0.000123457"},
-    layout_case{1e-5, "1e-05"},
-    layout_case{-65.613616999999977, "-65.6136"},
-    layout_case{1e16, "1e+16"},
-    layout_case{1e21, "1e+21"},
-    layout_case{1e22, "1e+22"},
-    layout_case{1e23, "1e+23"},
-    layout_case{1.5e-17, "1.5e-17"},
-    layout_case{1.5e28, "1.5e+28"},
-    layout_case{DBL_MAX, "1.79769e+308"},
-    layout_case{DBL_MIN, "2.22507e-308"},
-    layout_case{DBL_TRUE_MIN, "4.94066e-324"},
-    layout_case{double_of_bits(0x000fffffffffffff), "2.22507e-308"},
-    layout_case{-DBL_TRUE_MIN * 3, "-1.4822e-323"},
-    layout_case{INFINITY, "inf"},
-    layout_case{-INFINITY, "-inf"},
-    layout_case{std::numeric_limits<double>::quiet_NaN(), "nan"},
-    layout_case{-std::numeric_limits<double>::quiet_NaN(), "-nan"}));
+INSTANTIATE_TEST_SUITE_P(
+    HardCases, DoubleTextLayout,
+    ::testing::Values(layout_case{0.0, "0"}, layout_case{-0.0, "-0"}, layout_case{1.0, "1"},
+                      layout_case{-2.5, "-2.5"}, layout_case{100000.0, "100000"},
+                      layout_case{999999.0, "999999"}, layout_case{999999.5, "1e+06"},
+                      layout_case{999998.5, "999998"}, layout_case{1234565.0, "1.23456e+06"},
+                      layout_case{1234575.0, "1.23458e+06"}, layout_case{123456.5, "123456"},
+                      layout_case{123457.5, "123458"}, layout_case{9.999995e-5, "0.0001"},
+                      layout_case{9.99999e-5, "9.99999e-05"}, layout_case{1e-4, "0.0001"},
+                      layout_case{0.1, "0.1"}, layout_case{123456789012.0, "1.23457e+11"},
+                      layout_case{0.0001234567, "0.000123457"}, layout_case{1e-5, "1e-05"},
+                      layout_case{-65.613616999999977, "-65.6136"}, layout_case{1e16, "1e+16"},
+                      layout_case{1e21, "1e+21"}, layout_case{1e22, "1e+22"},
+                      layout_case{1e23, "1e+23"}, layout_case{1.5e-17, "1.5e-17"},
+                      layout_case{1.5e28, "1.5e+28"}, layout_case{DBL_MAX, "1.79769e+308"},
+                      layout_case{DBL_MIN, "2.22507e-308"},
+                      layout_case{DBL_TRUE_MIN, "4.94066e-324"},
+                      layout_case{double_of_bits(0x000fffffffffffff), "2.22507e-308"},
+                      layout_case{-DBL_TRUE_MIN * 3, "-1.4822e-323"}, layout_case{INFINITY, "inf"},
+                      layout_case{-INFINITY, "-inf"},
+                      layout_case{std::numeric_limits<double>::quiet_NaN(), "nan"},
+                      layout_case{-std::numeric_limits<double>::quiet_NaN(), "-nan"}));
 
 /* Every power of ten a double reaches, and the doubles around it, where the
  * exponent of the text changes. */
@@ -245,4 +231,4 @@ TEST(DoubleText, DISABLED_LongRunAroundSixDigitTies)
     check_six_digit_ties(104, -24, 30, 20000, 3);
 }
 
-}  // namespace
+} // namespace

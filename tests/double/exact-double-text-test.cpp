@@ -28,7 +28,8 @@ std::string expected_text(double value)
 {
     char scientific[64];
     char *end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                              std::chars_format::scientific).ptr;
+                              std::chars_format::scientific)
+                    .ptr;
     std::string text(scientific, end);
     std::string sign;
     if (text[0] == '-') {
@@ -41,7 +42,8 @@ std::string expected_text(double value)
     if (digits.size() > 1)
         digits.erase(1, 1); /* the point */
     if (exponent < -4 || exponent >= 16) {
-        std::string mantissa = digits.size() > 1 ? digits.substr(0, 1) + "." + digits.substr(1) : digits;
+        std::string mantissa =
+            digits.size() > 1 ? digits.substr(0, 1) + "." + digits.substr(1) : digits;
         char tail[16];
         std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return sign + mantissa + tail;
@@ -120,36 +122,24 @@ TEST_P(ExactDoubleText, WritesShortestText)
 }
 
 /* The texts Python's repr gives for the same values. */
-INSTANTIATE_TEST_SUITE_P(Layout, ExactDoubleText, ::testing::Values(
-    text_case{0.0, "0.0"},
-    text_case{-0.0, "-0.0"},
-    text_case{1.0, "1.0"},
-    text_case{100.0, "100.0"},
-    text_case{-2.5, "-2.5"},
-    text_case{0.1, "0.1"},
-    text_case{2.0 / 3.0, "0.6666666666666666"},
-    text_case{52.520008, "52.520008"},
-    text_case{1703426400.123, "1703426400.123"},
-    text_case{-65.613616999999977, "-65.61361699999998"},
-    text_case{0.0001, "0.0001"},
-    text_case{0.00012345678901234567, "0.00012345678901234567"},
-    text_case{0.00001, "1e-05"},
-    text_case{1.5e-5, "1.5e-05"},
-    text_case{1e-7, "1e-07"},
-    text_case{1e15, "1000000000000000.0"},
-    text_case{9999999999999998.0, "9999999999999998.0"},
-    text_case{9007199254740993.0, "9007199254740992.0"},
-    text_case{1e16, "1e+16"},
-    text_case{123456789012345678.0, "1.2345678901234568e+17"},
-    text_case{1e23, "1e+23"},
-    text_case{1e100, "1e+100"},
-    text_case{0x1p-33, "1.1641532182693481e-10"},
-    text_case{0x1p51, "2251799813685248.0"},
-    text_case{DBL_MAX, "1.7976931348623157e+308"},
-    text_case{-DBL_MAX, "-1.7976931348623157e+308"},
-    text_case{DBL_MIN, "2.2250738585072014e-308"},
-    text_case{DBL_TRUE_MIN, "5e-324"},
-    text_case{-DBL_TRUE_MIN, "-5e-324"}));
+INSTANTIATE_TEST_SUITE_P(
+    Layout, ExactDoubleText,
+    ::testing::Values(
+        text_case{0.0, "0.0"}, text_case{-0.0, "-0.0"}, text_case{1.0, "1.0"},
+        text_case{100.0, "100.0"}, text_case{-2.5, "-2.5"}, text_case{0.1, "0.1"},
+        text_case{2.0 / 3.0, "0.6666666666666666"}, text_case{52.520008, "52.520008"},
+        text_case{1703426400.123, "1703426400.123"},
+        text_case{-65.613616999999977, "-65.61361699999998"}, text_case{0.0001, "0.0001"},
+        text_case{0.00012345678901234567, "0.00012345678901234567"}, text_case{0.00001, "1e-05"},
+        text_case{1.5e-5, "1.5e-05"}, text_case{1e-7, "1e-07"},
+        text_case{1e15, "1000000000000000.0"}, text_case{9999999999999998.0, "9999999999999998.0"},
+        text_case{9007199254740993.0, "9007199254740992.0"}, text_case{1e16, "1e+16"},
+        text_case{123456789012345678.0, "1.2345678901234568e+17"}, text_case{1e23, "1e+23"},
+        text_case{1e100, "1e+100"}, text_case{0x1p-33, "1.1641532182693481e-10"},
+        text_case{0x1p51, "2251799813685248.0"}, text_case{DBL_MAX, "1.7976931348623157e+308"},
+        text_case{-DBL_MAX, "-1.7976931348623157e+308"},
+        text_case{DBL_MIN, "2.2250738585072014e-308"}, text_case{DBL_TRUE_MIN, "5e-324"},
+        text_case{-DBL_TRUE_MIN, "-5e-324"}));
 
 /* Every power of ten a double reaches, and the doubles around it. */
 TEST(ExactDoubleText, ReadsBackAroundPowersOfTen)
@@ -297,4 +287,4 @@ TEST(ExactDoubleText, DISABLED_LongRunOnRandomDecimals)
     check_random_decimals(112, 3000000);
 }
 
-}  // namespace
+} // namespace

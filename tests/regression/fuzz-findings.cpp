@@ -41,10 +41,11 @@ TEST_P(MergeIntoParsedObject, KeepsEveryMemberOfBoth)
     json_builder_free(objectA);
 }
 
-INSTANTIATE_TEST_SUITE_P(FuzzFindings, MergeIntoParsedObject,
-                         testing::Values(MergeCase{"EmptyIntoEmpty", "{}", "{}", "{}"},
-                                         MergeCase{"MemberIntoEmpty", "{}", "{\"a\":1}", "{\"a\":1}"},
-                                         MergeCase{"EmptyIntoMember", "{\"a\":1}", "{}", "{\"a\":1}"}),
-                         [](const testing::TestParamInfo<MergeCase> &merge) { return merge.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    FuzzFindings, MergeIntoParsedObject,
+    testing::Values(MergeCase{"EmptyIntoEmpty", "{}", "{}", "{}"},
+                    MergeCase{"MemberIntoEmpty", "{}", "{\"a\":1}", "{\"a\":1}"},
+                    MergeCase{"EmptyIntoMember", "{\"a\":1}", "{}", "{\"a\":1}"}),
+    [](const testing::TestParamInfo<MergeCase> &merge) { return merge.param.name; });
 
 } // namespace

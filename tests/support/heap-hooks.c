@@ -79,12 +79,14 @@ static void resolve_next(void)
  * before its shadow memory exists, so this access goes unchecked. */
 __attribute__((no_sanitize_address)) static void bump(long *counter, long change)
 {
-    __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + change, __ATOMIC_RELAXED);
+    __atomic_store_n(counter, __atomic_load_n(counter, __ATOMIC_RELAXED) + change,
+                     __ATOMIC_RELAXED);
 }
 
 static int this_call_fails(void)
 {
-    __atomic_store_n(&calls_ever, __atomic_load_n(&calls_ever, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+    __atomic_store_n(&calls_ever, __atomic_load_n(&calls_ever, __ATOMIC_RELAXED) + 1,
+                     __ATOMIC_RELAXED);
     if (!__atomic_load_n(&armed, __ATOMIC_RELAXED))
         return 0;
     bump(&calls_seen, 1);

@@ -20,10 +20,9 @@ bool run_on_small_stack(size_t stack_bytes, const std::function<void()> &job)
     if (pthread_attr_init(&attributes) != 0)
         return false;
     pthread_t thread;
-    bool started = pthread_attr_setstacksize(&attributes, stack_bytes) == 0
-                   && pthread_create(&thread, &attributes, run_job,
-                                     const_cast<std::function<void()> *>(&job))
-                          == 0;
+    bool started = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
+                   pthread_create(&thread, &attributes, run_job,
+                                  const_cast<std::function<void()> *>(&job)) == 0;
     pthread_attr_destroy(&attributes);
     return started && pthread_join(thread, nullptr) == 0;
 }

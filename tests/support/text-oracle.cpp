@@ -69,12 +69,14 @@ void for_each_value(const json_value *root, Visit visit)
 
 std::string vector_room_fault(const json_value *container)
 {
-    const size_t slots = static_cast<size_t>(container->u.array.length) + node_of(container)->spare_slots;
+    const size_t slots =
+        static_cast<size_t>(container->u.array.length) + node_of(container)->spare_slots;
     const void *vector = container->u.array.values;
     if (vector == nullptr)
         return slots == 0 ? "" : "a container without a vector claims slots";
 #ifdef TEST_SUPPORT_HEAP_KNOWS_SIZES
-    const size_t slot = container->type == json_array ? sizeof(json_value *) : sizeof(json_object_entry);
+    const size_t slot =
+        container->type == json_array ? sizeof(json_value *) : sizeof(json_object_entry);
     if (!__sanitizer_get_ownership(vector))
         return "a container's vector is not a heap block";
     if (__sanitizer_get_allocated_size(vector) < slots * slot)
@@ -140,8 +142,8 @@ TextFacts text_facts(const json_value *root)
             facts.marked_doubles++;
         if (value->type == json_object)
             for (size_t i = 0; i < value->u.object.length; ++i)
-                facts.nul_bytes +=
-                    nul_count(value->u.object.values[i].name, value->u.object.values[i].name_length);
+                facts.nul_bytes += nul_count(value->u.object.values[i].name,
+                                             value->u.object.values[i].name_length);
     });
     return facts;
 }
@@ -181,7 +183,8 @@ Written write_once(json_value *value, json_text_format format, size_t inner_nuls
     return written;
 }
 
-std::string measure_rule_fault(const Written &written, const TextFacts &facts, json_text_format format)
+std::string measure_rule_fault(const Written &written, const TextFacts &facts,
+                               json_text_format format)
 {
     size_t line_breaks = 0;
     for (char c : written.text)
@@ -196,8 +199,8 @@ std::string measure_rule_fault(const Written &written, const TextFacts &facts, j
             promised += static_cast<size_t>(format.indent_width) * line_breaks;
     }
     if (written.measure != promised)
-        return "the measure " + std::to_string(written.measure) + " does not fit the text, which asks "
-               + std::to_string(promised);
+        return "the measure " + std::to_string(written.measure) +
+               " does not fit the text, which asks " + std::to_string(promised);
     return "";
 }
 
@@ -228,8 +231,8 @@ bool same_names(const json_value *left, const json_value *right)
 // integer overflows and comes back as a double of the same value.
 bool is_most_negative_read_back(const json_value *left, const json_value *right)
 {
-    return left->type == json_integer && left->u.integer == INT64_MIN && right->type == json_double
-           && right->u.dbl == static_cast<double>(INT64_MIN);
+    return left->type == json_integer && left->u.integer == INT64_MIN &&
+           right->type == json_double && right->u.dbl == static_cast<double>(INT64_MIN);
 }
 
 // Compares the two values themselves; children are compared by the caller.
@@ -250,7 +253,8 @@ const char *value_difference(const json_value *left, const json_value *right, bo
     case json_integer:
         return left->u.integer == right->u.integer ? nullptr : "an integer differs";
     case json_double:
-        return !compare_doubles || same_doubles(left->u.dbl, right->u.dbl) ? nullptr : "a double differs";
+        return !compare_doubles || same_doubles(left->u.dbl, right->u.dbl) ? nullptr
+                                                                           : "a double differs";
     case json_string:
         return same_bytes(left->u.string.ptr, left->u.string.length, right->u.string.ptr,
                           right->u.string.length)
@@ -281,7 +285,9 @@ std::vector<std::string> number_words(const std::string &text)
         } else {
             const size_t end = std::min(text.find_first_of(breaks, i), text.size());
             const std::string word = text.substr(i, end - i);
-            const auto digit = [&word](size_t at) { return std::isdigit(static_cast<unsigned char>(word[at])) != 0; };
+            const auto digit = [&word](size_t at) {
+                return std::isdigit(static_cast<unsigned char>(word[at])) != 0;
+            };
             if (digit(word.size() - 1) && (digit(0) || (word[0] == '-' && digit(1))))
                 words.push_back(word);
             i = end;
@@ -299,7 +305,8 @@ std::vector<const json_value *> numbers_in_order(const json_value *root)
     while (!pending.empty()) {
         const json_value *value = pending.back();
         pending.pop_back();
-        if (value->type == json_integer || (value->type == json_double && std::isfinite(value->u.dbl)))
+        if (value->type == json_integer ||
+            (value->type == json_double && std::isfinite(value->u.dbl)))
             numbers.push_back(value);
         for (size_t i = child_count(value); i > 0; --i)
             pending.push_back(child_at(value, i - 1));
@@ -411,7 +418,8 @@ std::string one_pass_fault(json_value *value, json_text_format format, const std
         if (!fault.empty() || chunked == nullptr)
             break;
         Received in_chunks{chunk_bytes, ""};
-        fault = chunks_fault(in_chunks, chunked(value, format, receive, &in_chunks, chunk_bytes), text);
+        fault =
+            chunks_fault(in_chunks, chunked(value, format, receive, &in_chunks, chunk_bytes), text);
     }
     if (fault.empty())
         fault = builder_tree_fault(value);
@@ -470,7 +478,8 @@ std::string tree_difference(const json_value *left, const json_value *right)
     return tree_difference(left, right, true);
 }
 
-std::string read_back_fault(const json_value *tree, const std::string &text, json_text_format format)
+std::string read_back_fault(const json_value *tree, const std::string &text,
+                            json_text_format format)
 {
     // json_parse reads a double an ulp off now and then, which can move its
     // "%g" text across a rounding edge: exact doubles are held by strtod.

@@ -62,7 +62,8 @@ std::string tree_difference(const json_value *left, const json_value *right);
 // into the same tree as the one written. With json_fmt_exact_doubles each
 // finite double reads back (strtod) bit for bit instead of by "%g" text;
 // with json_fmt_valid_json no raw control byte is left.
-std::string read_back_fault(const json_value *tree, const std::string &text, json_text_format format);
+std::string read_back_fault(const json_value *tree, const std::string &text,
+                            json_text_format format);
 
 } // namespace test_support
 

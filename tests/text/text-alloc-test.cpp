@@ -16,12 +16,13 @@ namespace {
 // One value of every type, nested, with escapes and doubles of each form.
 json_value *every_kind_of_value()
 {
-    return object_of({{"text", string_of("tab\there \"quoted\" \\ \xc3\xa9")},
-                      {"numbers", array_of({json_integer_new(INT64_MIN), json_integer_new(42),
-                                            json_double_new(1.5), json_double_new(2),
-                                            json_double_new(1e300), json_double_new(-1e-300)})},
-                      {"flags", array_of({json_boolean_new(1), json_boolean_new(0), json_null_new()})},
-                      {"empty", object_of({{"a", json_array_new(0)}, {"o", json_object_new(0)}})}});
+    return object_of(
+        {{"text", string_of("tab\there \"quoted\" \\ \xc3\xa9")},
+         {"numbers",
+          array_of({json_integer_new(INT64_MIN), json_integer_new(42), json_double_new(1.5),
+                    json_double_new(2), json_double_new(1e300), json_double_new(-1e-300)})},
+         {"flags", array_of({json_boolean_new(1), json_boolean_new(0), json_null_new()})},
+         {"empty", object_of({{"a", json_array_new(0)}, {"o", json_object_new(0)}})}});
 }
 
 int count_bytes(void *context, const json_char *, size_t length)

@@ -50,11 +50,13 @@ Written measure_and_write_on_small_stack(json_value *value, json_text_format for
 TEST(TextDeep, MillionLevelsOfArraysCompactAndOneLine)
 {
     Tree tree(deep_array(deep_levels));
-    const Written compact = measure_and_write_on_small_stack(tree.get(), format_of(json_layout_compact, 0, 3));
+    const Written compact =
+        measure_and_write_on_small_stack(tree.get(), format_of(json_layout_compact, 0, 3));
     EXPECT_EQ(compact.measure, 2 * deep_levels + 2);
     EXPECT_TRUE(compact.text == repeated("[", deep_levels) + "7" + repeated("]", deep_levels));
 
-    const Written one_line = measure_and_write_on_small_stack(tree.get(), format_of(json_layout_one_line, 0, 3));
+    const Written one_line =
+        measure_and_write_on_small_stack(tree.get(), format_of(json_layout_one_line, 0, 3));
     EXPECT_EQ(one_line.measure, 4 * deep_levels + 2);
     EXPECT_TRUE(one_line.text == repeated("[ ", deep_levels) + "7" + repeated(" ]", deep_levels));
     EXPECT_EQ(reinterpret_cast<json_build_node *>(tree.get())->walk_index, 0u);
@@ -75,9 +77,12 @@ TEST(TextDeep, IndentedMeasureOfMillionLevelsSaturatesAtSizeMax)
     const uint64_t breaks = 2 * levels;
     const uint64_t exact = (2 * levels + 1 + 1) + breaks * (width + 1) + levels * levels * width;
     size_t measure = 0;
-    run_on_small_stack([&] { measure = json_measure_ex(tree.get(), format_of(json_layout_indented, 0, 3)); });
+    run_on_small_stack(
+        [&] { measure = json_measure_ex(tree.get(), format_of(json_layout_indented, 0, 3)); });
     EXPECT_EQ(measure, saturated(exact));
-    run_on_small_stack([&] { measure = json_measure_ex(tree.get(), format_of(json_layout_indented, 0, INT_MAX)); });
+    run_on_small_stack([&] {
+        measure = json_measure_ex(tree.get(), format_of(json_layout_indented, 0, INT_MAX));
+    });
     EXPECT_EQ(measure, SIZE_MAX);
 }
 
@@ -87,11 +92,13 @@ TEST(TextDeep, MillionMembersInOneObject)
     std::string expected = "{";
     for (size_t i = 0; i < wide_members; ++i) {
         const std::string name = std::to_string(i);
-        json_object_push_length(tree.get(), name.size(), name.data(), json_integer_new(static_cast<json_int_t>(i)));
+        json_object_push_length(tree.get(), name.size(), name.data(),
+                                json_integer_new(static_cast<json_int_t>(i)));
         expected += (i == 0 ? "\"" : ",\"") + name + "\":" + name;
     }
     expected += "}";
-    const Written compact = measure_and_write_on_small_stack(tree.get(), format_of(json_layout_compact, 0, 3));
+    const Written compact =
+        measure_and_write_on_small_stack(tree.get(), format_of(json_layout_compact, 0, 3));
     EXPECT_EQ(compact.measure, expected.size() + 1);
     EXPECT_TRUE(compact.text == expected);
 

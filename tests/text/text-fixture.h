@@ -25,7 +25,8 @@ inline Written measure_and_write(json_value *value, json_text_format format)
 {
     const Written written = test_support::measure_and_write(value, format);
     EXPECT_EQ(test_support::one_pass_fault(value, format, written.text, serialize_in_chunks), "")
-        << "layout " << format.layout << " bits " << format.format_bits << " width " << format.indent_width;
+        << "layout " << format.layout << " bits " << format.format_bits << " width "
+        << format.indent_width;
     return written;
 }
 

@@ -19,8 +19,8 @@ const json_text_format default_format = format_of(json_layout_one_line, 0, 3);
 // [1, [true, null], []]
 json_value *sample_array()
 {
-    return array_of({json_integer_new(1), array_of({json_boolean_new(1), json_null_new()}),
-                     json_array_new(0)});
+    return array_of(
+        {json_integer_new(1), array_of({json_boolean_new(1), json_null_new()}), json_array_new(0)});
 }
 
 // {a: -12, b: the six bytes x"y\z and a line feed, c: 2.0, d: {}}
@@ -35,7 +35,8 @@ json_value *sample_object()
 // {k: [1, {m: []}]}
 json_value *nested_object()
 {
-    return object_of({{"k", array_of({json_integer_new(1), object_of({{"m", json_array_new(0)}})})}});
+    return object_of(
+        {{"k", array_of({json_integer_new(1), object_of({{"m", json_array_new(0)}})})}});
 }
 
 // A value of type json_none, which writes nothing.
@@ -81,8 +82,8 @@ TEST_P(TextGolden, WritesTheTextAndMeasuresIt)
     EXPECT_EQ(written.measure, golden.measure);
 }
 
-const std::string sample_indented_3 = joined(
-    {"[", "   1,", "   [", "      true,", "      null", "   ],", "   []", "]"}, "\n");
+const std::string sample_indented_3 =
+    joined({"[", "   1,", "   [", "      true,", "      null", "   ],", "   []", "]"}, "\n");
 
 const std::vector<Golden> layout_goldens = {
     {"default", sample_array, default_format, "[ 1, [ true, null ], [] ]", 26},
@@ -99,37 +100,47 @@ const std::vector<Golden> layout_goldens = {
     {"layout_3_is_one_line", sample_array, format_of(3, 0, 3), "[ 1, [ true, null ], [] ]", 26},
     {"layout_minus_1_is_one_line", sample_array, format_of(-1, 0, 3), "[ 1, [ true, null ], [] ]",
      26},
-    {"compact_no_bits", sample_array, format_of(json_layout_compact, 0, 3), "[1,[true,null],[]]", 19},
+    {"compact_no_bits", sample_array, format_of(json_layout_compact, 0, 3), "[1,[true,null],[]]",
+     19},
     {"compact_every_bit", sample_array, format_of(json_layout_compact, 0x1ff, 3),
      "[1,[true,null],[]]", 19},
     {"indented_width_0", sample_array, format_of(json_layout_indented, 0, 0),
      joined({"[", "1,", "[", "true,", "null", "],", "[]", "]"}, "\n"), 26},
-    {"indented_width_3", sample_array, format_of(json_layout_indented, 0, 3), sample_indented_3, 71},
+    {"indented_width_3", sample_array, format_of(json_layout_indented, 0, 3), sample_indented_3,
+     71},
     {"indented_ignores_one_line_bits", sample_array,
-     format_of(json_layout_indented, json_fmt_tight_brackets | json_fmt_tight_commas | 0x01 | 0x100, 3),
+     format_of(json_layout_indented, json_fmt_tight_brackets | json_fmt_tight_commas | 0x01 | 0x100,
+               3),
      sample_indented_3, 71},
     {"indented_crlf_tabs_width_2", sample_array,
      format_of(json_layout_indented, json_fmt_crlf_breaks | json_fmt_tab_indent, 2),
-     joined({"[", "\t\t1,", "\t\t[", "\t\t\t\ttrue,", "\t\t\t\tnull", "\t\t],", "\t\t[]", "]"}, "\r\n"),
+     joined({"[", "\t\t1,", "\t\t[", "\t\t\t\ttrue,", "\t\t\t\tnull", "\t\t],", "\t\t[]", "]"},
+            "\r\n"),
      63},
     {"indented_negative_width_as_0", sample_array, format_of(json_layout_indented, 0, -4),
      joined({"[", "1,", "[", "true,", "null", "],", "[]", "]"}, "\n"), 26},
     {"object_default", sample_object, default_format,
      R"({ "a": -12, "b": "x\"y\\z\n", "c": 2.0, "d": {} })", 50},
-    {"object_tight_colons", sample_object, format_of(json_layout_one_line, json_fmt_tight_colons, 3),
+    {"object_tight_colons", sample_object,
+     format_of(json_layout_one_line, json_fmt_tight_colons, 3),
      R"({ "a":-12, "b":"x\"y\\z\n", "c":2.0, "d":{} })", 46},
     {"object_compact", sample_object, format_of(json_layout_compact, 0, 3),
      R"({"a":-12,"b":"x\"y\\z\n","c":2.0,"d":{}})", 41},
     {"object_indented_width_3", sample_object, format_of(json_layout_indented, 0, 3),
-     joined({"{", R"(   "a": -12,)", R"(   "b": "x\"y\\z\n",)", R"(   "c": 2.0,)", R"(   "d": {})", "}"},
+     joined({"{", R"(   "a": -12,)", R"(   "b": "x\"y\\z\n",)", R"(   "c": 2.0,)", R"(   "d": {})",
+             "}"},
             "\n"),
      77},
     {"object_indented_crlf_tabs_tight_colons_width_1", sample_object,
-     format_of(json_layout_indented, json_fmt_crlf_breaks | json_fmt_tab_indent | json_fmt_tight_colons, 1),
-     joined({"{", "\t\"a\":-12,", R"(	"b":"x\"y\\z\n",)", "\t\"c\":2.0,", "\t\"d\":{}", "}"}, "\r\n"), 60},
+     format_of(json_layout_indented,
+               json_fmt_crlf_breaks | json_fmt_tab_indent | json_fmt_tight_colons, 1),
+     joined({"{", "\t\"a\":-12,", R"(	"b":"x\"y\\z\n",)", "\t\"c\":2.0,", "\t\"d\":{}", "}"},
+            "\r\n"),
+     60},
     {"nested_default", nested_object, default_format, R"({ "k": [ 1, { "m": [] } ] })", 28},
     {"nested_indented_width_2", nested_object, format_of(json_layout_indented, 0, 2),
-     joined({"{", R"(  "k": [)", "    1,", "    {", R"(      "m": [])", "    }", "  ]", "}"}, "\n"), 64},
+     joined({"{", R"(  "k": [)", "    1,", "    {", R"(      "m": [])", "    }", "  ]", "}"}, "\n"),
+     64},
 };
 INSTANTIATE_TEST_SUITE_P(Layouts, TextGolden, ::testing::ValuesIn(layout_goldens),
                          [](const auto &golden) { return std::string(golden.param.name); });
@@ -139,6 +150,8 @@ Golden root(const char *name, std::function<json_value *()> make, std::string te
     return Golden{name, std::move(make), default_format, std::move(text), measure};
 }
 
+// One case a line: clang-format breaks a call whose lambda is not its last argument.
+// clang-format off
 const std::vector<Golden> scalar_goldens = {
     root("integer_0", [] { return json_integer_new(0); }, "0", 2),
     root("integer_minus_12", [] { return json_integer_new(-12); }, "-12", 4),
@@ -190,28 +203,32 @@ const std::vector<Golden> scalar_goldens = {
            [] { return array_of({json_array_new(0), json_object_new(0)}); },
            format_of(json_layout_indented, 0, 2), "[\n  [],\n  {}\n]", 21},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Values, TextGolden, ::testing::ValuesIn(scalar_goldens),
                          [](const auto &golden) { return std::string(golden.param.name); });
 
 // [52.520008, 1703426400.123, 2, -0, 1e16, 5e-324, 0.0001]
 json_value *sample_doubles()
 {
-    return array_of({json_double_new(52.520008), json_double_new(1703426400.123), json_double_new(2),
-                     json_double_new(-0.0), json_double_new(1e16), json_double_new(5e-324),
-                     json_double_new(0.0001)});
+    return array_of({json_double_new(52.520008), json_double_new(1703426400.123),
+                     json_double_new(2), json_double_new(-0.0), json_double_new(1e16),
+                     json_double_new(5e-324), json_double_new(0.0001)});
 }
 
 // [inf, -inf, nan, 1.5]
 json_value *non_finite_doubles()
 {
     return array_of({json_double_new(INFINITY), json_double_new(-INFINITY),
-                     json_double_new(std::numeric_limits<double>::quiet_NaN()), json_double_new(1.5)});
+                     json_double_new(std::numeric_limits<double>::quiet_NaN()),
+                     json_double_new(1.5)});
 }
 
 // {"\x01": "a", bell, "b", NUL, "c", 0x1f, DEL, tab, quote}
 json_value *control_bytes()
 {
-    return object_of({{"\x01", string_of(std::string("a\x07" "b\0c\x1f\x7f\t\"", 9))}});
+    return object_of({{"\x01", string_of(std::string("a\x07"
+                                                     "b\0c\x1f\x7f\t\"",
+                                                     9))}});
 }
 
 const int exact = json_fmt_exact_doubles;
@@ -224,14 +241,17 @@ const std::vector<Golden> bit_goldens = {
      "[52.520008,1703426400.123,2.0,-0.0,1e+16,5e-324,0.0001]", 55 + 1},
     {"doubles_exact_one_line", sample_doubles, format_of(json_layout_one_line, exact, 3),
      "[ 52.520008, 1703426400.123, 2.0, -0.0, 1e+16, 5e-324, 0.0001 ]", 63 + 1},
-    {"doubles_exact_indented_counts_no_slack", sample_doubles, format_of(json_layout_indented, exact, 3),
-     joined({"[", "   52.520008,", "   1703426400.123,", "   2.0,", "   -0.0,", "   1e+16,", "   5e-324,",
-             "   0.0001", "]"}, "\n"),
+    {"doubles_exact_indented_counts_no_slack", sample_doubles,
+     format_of(json_layout_indented, exact, 3),
+     joined({"[", "   52.520008,", "   1703426400.123,", "   2.0,", "   -0.0,", "   1e+16,",
+             "   5e-324,", "   0.0001", "]"},
+            "\n"),
      84 + 1},
     {"doubles_exact_indented_crlf_tabs", sample_doubles,
      format_of(json_layout_indented, exact | json_fmt_crlf_breaks | json_fmt_tab_indent, 1),
      joined({"[", "\t52.520008,", "\t1703426400.123,", "\t2.0,", "\t-0.0,", "\t1e+16,", "\t5e-324,",
-             "\t0.0001", "]"}, "\r\n"),
+             "\t0.0001", "]"},
+            "\r\n"),
      78 + 1},
     {"doubles_valid_keep_six_digits", sample_doubles, format_of(json_layout_compact, valid, 3),
      "[52.52,1.70343e+09,2.0,-0.0,1e+16,4.94066e-324,0.0001]", 54 + 1 + 2 * 5},
@@ -241,15 +261,24 @@ const std::vector<Golden> bit_goldens = {
      "[inf.0,-inf.0,nan.0,1.5]", 24 + 1},
     {"non_finite_valid_are_null", non_finite_doubles, format_of(json_layout_compact, valid, 3),
      "[null,null,null,1.5]", 20 + 1 + 2 * 1},
-    {"non_finite_exact_valid", non_finite_doubles, format_of(json_layout_one_line, exact | valid, 3),
-     "[ null, null, null, 1.5 ]", 25 + 1},
+    {"non_finite_exact_valid", non_finite_doubles,
+     format_of(json_layout_one_line, exact | valid, 3), "[ null, null, null, 1.5 ]", 25 + 1},
     {"control_bytes_default", control_bytes, format_of(json_layout_compact, 0, 3),
-     std::string("{\"\x01\":\"a\x07" "b\0c\x1f\x7f\\t\\\"\"}", 19), 19 + 1},
+     std::string("{\"\x01\":\"a\x07"
+                 "b\0c\x1f\x7f\\t\\\"\"}",
+                 19),
+     19 + 1},
     {"control_bytes_valid", control_bytes, format_of(json_layout_compact, valid, 3),
-     R"({"\u0001":"a\u0007b\u0000c\u001f)" "\x7f" R"(\t\""})", 39 + 1},
+     R"({"\u0001":"a\u0007b\u0000c\u001f)"
+     "\x7f"
+     R"(\t\""})",
+     39 + 1},
     {"control_bytes_valid_exact_every_layout_bit", control_bytes,
      format_of(json_layout_one_line, 0x1ff & ~json_fmt_tight_colons, 3),
-     R"({"\u0001": "a\u0007b\u0000c\u001f)" "\x7f" R"(\t\""})", 40 + 1},
+     R"({"\u0001": "a\u0007b\u0000c\u001f)"
+     "\x7f"
+     R"(\t\""})",
+     40 + 1},
 };
 INSTANTIATE_TEST_SUITE_P(Bits, TextGolden, ::testing::ValuesIn(bit_goldens),
                          [](const auto &golden) { return std::string(golden.param.name); });
@@ -278,21 +307,37 @@ std::string escaped(const std::string &bytes, bool valid_json)
     std::string text;
     for (const char byte : bytes) {
         const unsigned char value = static_cast<unsigned char>(byte);
-        if (valid_json && value < 0x20 && std::string("\b\t\n\f\r").find(byte) == std::string::npos) {
+        if (valid_json && value < 0x20 &&
+            std::string("\b\t\n\f\r").find(byte) == std::string::npos) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", value);
             text += escape;
             continue;
         }
         switch (byte) {
-        case '\b': text += "\\b"; break;
-        case '\t': text += "\\t"; break;
-        case '\n': text += "\\n"; break;
-        case '\f': text += "\\f"; break;
-        case '\r': text += "\\r"; break;
-        case '"': text += "\\\""; break;
-        case '\\': text += "\\\\"; break;
-        default: text += byte;
+        case '\b':
+            text += "\\b";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\f':
+            text += "\\f";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '"':
+            text += "\\\"";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        default:
+            text += byte;
         }
     }
     return text;
@@ -318,11 +363,11 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
                         const std::string text = escaped(bytes, valid_json);
                         const std::string expected = "{\"" + text + "\":\"" + text + "\"}";
                         ASSERT_EQ(written.text, expected)
-                            << "byte " << byte << " at " << place << " and " << second << " of " << length
-                            << (valid_json ? ", valid JSON" : "");
+                            << "byte " << byte << " at " << place << " and " << second << " of "
+                            << length << (valid_json ? ", valid JSON" : "");
                         ASSERT_EQ(written.measure, expected.size() + 1)
-                            << "byte " << byte << " at " << place << " and " << second << " of " << length
-                            << (valid_json ? ", valid JSON" : "");
+                            << "byte " << byte << " at " << place << " and " << second << " of "
+                            << length << (valid_json ? ", valid JSON" : "");
                     }
                 }
             }
@@ -361,11 +406,14 @@ TEST(TextEdges, IndentationRunsOfEveryLength)
     Tree tree(array_of({array_of({array_of({json_integer_new(7)})})}));
     for (const bool tabs : {false, true}) {
         for (int width = 0; width <= 13; ++width) {
-            const auto indentation = [&](int level) { return std::string(static_cast<size_t>(level * width), tabs ? '\t' : ' '); };
-            const std::string expected = "[\n" + indentation(1) + "[\n" + indentation(2) + "[\n" + indentation(3) +
-                                         "7\n" + indentation(2) + "]\n" + indentation(1) + "]\n]";
-            const Written written =
-                measure_and_write(tree.get(), format_of(json_layout_indented, tabs ? json_fmt_tab_indent : 0, width));
+            const auto indentation = [&](int level) {
+                return std::string(static_cast<size_t>(level * width), tabs ? '\t' : ' ');
+            };
+            const std::string expected = "[\n" + indentation(1) + "[\n" + indentation(2) + "[\n" +
+                                         indentation(3) + "7\n" + indentation(2) + "]\n" +
+                                         indentation(1) + "]\n]";
+            const Written written = measure_and_write(
+                tree.get(), format_of(json_layout_indented, tabs ? json_fmt_tab_indent : 0, width));
             ASSERT_EQ(written.text, expected) << "width " << width << (tabs ? " tabs" : " spaces");
             ASSERT_EQ(written.measure, expected.size() + 1 + 6 * static_cast<size_t>(width));
         }

@@ -22,7 +22,8 @@ TEST_F(TextUnderDecimalCommaLocale, DoublesKeepTheirPoint)
     ASSERT_STREQ(printed, "1,5") << "the locale is not in force";
 
     Tree one_and_a_half(json_double_new(1.5));
-    const Written root = measure_and_write(one_and_a_half.get(), format_of(json_layout_one_line, 0, 3));
+    const Written root =
+        measure_and_write(one_and_a_half.get(), format_of(json_layout_one_line, 0, 3));
     EXPECT_EQ(root.text, "1.5");
     EXPECT_EQ(root.measure, 6u);
 

@@ -33,7 +33,9 @@ public:
     json_value *make(int depth)
     {
         // The root is a container, and containers are likelier near it.
-        const unsigned kind = depth == 0 ? 7 + below(2) : depth < max_depth ? below(depth < 3 ? 12 : 9) : below(7);
+        const unsigned kind = depth == 0          ? 7 + below(2)
+                              : depth < max_depth ? below(depth < 3 ? 12 : 9)
+                                                  : below(7);
         switch (kind) {
         case 0:
             return json_integer_new(random_integer());
@@ -59,8 +61,10 @@ public:
 
     json_text_format random_format()
     {
-        const int layouts[] = {-1, json_layout_indented, json_layout_one_line, json_layout_compact, 3};
-        return format_of(layouts[below(5)], static_cast<int>(below(0x100)), static_cast<int>(below(5)));
+        const int layouts[] = {-1, json_layout_indented, json_layout_one_line, json_layout_compact,
+                               3};
+        return format_of(layouts[below(5)], static_cast<int>(below(0x100)),
+                         static_cast<int>(below(5)));
     }
 
 private:
@@ -110,7 +114,8 @@ private:
     // Plain ASCII, every escaped byte, other control bytes, DEL and UTF-8.
     std::string random_bytes()
     {
-        static const char pool[] = "abcxyz XYZ019/\b\t\n\f\r\"\\\x01\x0b\x1f\x7f\xc3\xa9\xe2\x82\xac\xff";
+        static const char pool[] =
+            "abcxyz XYZ019/\b\t\n\f\r\"\\\x01\x0b\x1f\x7f\xc3\xa9\xe2\x82\xac\xff";
         const unsigned length = below(4) == 0 ? below(40) : below(6);
         std::string bytes;
         for (unsigned i = 0; i < length; ++i)
@@ -135,15 +140,16 @@ bool text_holds_point_comma_or_e(const std::string &text)
 
 std::string describe(json_text_format format)
 {
-    return "layout " + std::to_string(format.layout) + " bits " + std::to_string(format.format_bits) +
-           " width " + std::to_string(format.indent_width);
+    return "layout " + std::to_string(format.layout) + " bits " +
+           std::to_string(format.format_bits) + " width " + std::to_string(format.indent_width);
 }
 
 void check_tree_in_format(json_value *tree, json_text_format format)
 {
     SCOPED_TRACE(describe(format));
     Written written;
-    EXPECT_EQ(test_support::text_fault(tree, format, written, serialize_in_chunks), "") << written.text;
+    EXPECT_EQ(test_support::text_fault(tree, format, written, serialize_in_chunks), "")
+        << written.text;
     ASSERT_TRUE(test_support::text_parses_back(tree));
     EXPECT_EQ(test_support::read_back_fault(tree, written.text, format), "") << written.text;
 }

@@ -46,8 +46,9 @@ json_value *many_pieces()
     json_value *root = json_array_new(0);
     for (int i = 0; i < 60; ++i) {
         const std::string bytes(static_cast<size_t>(3 * i), static_cast<char>('a' + i % 26));
-        json_array_push(root, object_of({{bytes + "\"\n", string_of(bytes + "\\\t")},
-                                         {"n", array_of({json_integer_new(-i), json_double_new(i / 8.0)})}}));
+        json_array_push(
+            root, object_of({{bytes + "\"\n", string_of(bytes + "\\\t")},
+                             {"n", array_of({json_integer_new(-i), json_double_new(i / 8.0)})}}));
     }
     return root;
 }
@@ -59,9 +60,10 @@ void expect_refusal_at_every_call(json_value *tree, json_text_format format, siz
     ASSERT_GT(calls, 2u);
     for (size_t refuse_at = 1; refuse_at <= calls; ++refuse_at) {
         Refusing refusing{refuse_at, 0, ""};
-        const int result = chunk_bytes == json_write_chunk
-                               ? json_serialize_to(tree, format, take_or_refuse, &refusing)
-                               : serialize_in_chunks(tree, format, take_or_refuse, &refusing, chunk_bytes);
+        const int result =
+            chunk_bytes == json_write_chunk
+                ? json_serialize_to(tree, format, take_or_refuse, &refusing)
+                : serialize_in_chunks(tree, format, take_or_refuse, &refusing, chunk_bytes);
         ASSERT_EQ(result, refusal_for(refuse_at));
         ASSERT_EQ(refusing.calls, refuse_at) << "written to after refusing";
         ASSERT_EQ(refusing.text, text.substr(0, (refuse_at - 1) * chunk_bytes));
@@ -76,8 +78,8 @@ TEST(TextStream, RefusalAtEveryCallStopsAtOnceAndLeavesTheTree)
 {
     Tree tree(many_pieces());
     for (const json_text_format format :
-         {format_of(json_layout_indented, json_fmt_crlf_breaks, 2), format_of(json_layout_one_line, 0, 3),
-          format_of(json_layout_compact, 0, 0)}) {
+         {format_of(json_layout_indented, json_fmt_crlf_breaks, 2),
+          format_of(json_layout_one_line, 0, 3), format_of(json_layout_compact, 0, 0)}) {
         SCOPED_TRACE("layout " + std::to_string(format.layout));
         expect_refusal_at_every_call(tree.get(), format, 7);
         expect_refusal_at_every_call(tree.get(), format, json_write_chunk);
@@ -94,7 +96,8 @@ TEST(TextStream, LongStringsAndIndentationAcrossChunks)
             bytes += i % 13 == 0 ? '"' : i % 17 == 0 ? '\n' : static_cast<char>('a' + i % 26);
         Tree tree(array_of({object_of({{bytes, string_of(bytes)}}), array_of({string_of(bytes)})}));
         for (const int width : {0, 3, 100, 1000})
-            measure_and_write(tree.get(), format_of(json_layout_indented, json_fmt_tab_indent, width));
+            measure_and_write(tree.get(),
+                              format_of(json_layout_indented, json_fmt_tab_indent, width));
         measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
     }
 }
@@ -109,7 +112,8 @@ TEST(TextStream, LongControlStringsInValidJsonAcrossChunks)
             bytes += static_cast<char>(i % 29 == 0 ? '"' : i % 0x20);
         Tree tree(array_of({object_of({{bytes, string_of(bytes)}}), array_of({string_of(bytes)})}));
         for (const int layout : {json_layout_indented, json_layout_one_line, json_layout_compact})
-            measure_and_write(tree.get(), format_of(layout, json_fmt_valid_json | json_fmt_exact_doubles, 3));
+            measure_and_write(tree.get(),
+                              format_of(layout, json_fmt_valid_json | json_fmt_exact_doubles, 3));
     }
 }
 
@@ -122,14 +126,17 @@ TEST(TextStream, NullValueIsAnEmptyText)
     EXPECT_EQ(text[0], '\0');
     std::free(text);
     Refusing refusing{1, 0, ""};
-    EXPECT_EQ(json_serialize_to(nullptr, format_of(json_layout_compact, 0, 0), take_or_refuse, &refusing), 0);
+    EXPECT_EQ(
+        json_serialize_to(nullptr, format_of(json_layout_compact, 0, 0), take_or_refuse, &refusing),
+        0);
     EXPECT_EQ(refusing.calls, 0u);
 }
 
 TEST(TextStream, LengthMayBeLeftOut)
 {
     Tree tree(array_of({json_integer_new(1), json_null_new()}));
-    json_char *text = json_serialize_alloc(tree.get(), format_of(json_layout_compact, 0, 0), nullptr);
+    json_char *text =
+        json_serialize_alloc(tree.get(), format_of(json_layout_compact, 0, 0), nullptr);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "[1,null]");
     std::free(text);

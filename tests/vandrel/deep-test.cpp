@@ -90,7 +90,9 @@ const DeepCase deepCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DeepDocument, testing::ValuesIn(deepCases),
-                         [](const testing::TestParamInfo<DeepCase> &shape) { return shape.param.title; });
+                         [](const testing::TestParamInfo<DeepCase> &shape) {
+                             return shape.param.title;
+                         });
 
 TEST(DeepRecordTree, BuiltByHandIsReleasedOnASmallStack)
 {

@@ -40,9 +40,10 @@ TEST(EntryFunction, EachCallWritesTheBannerOnce)
     EXPECT_EQ(entry(-1, nullptr), 0);
     std::vector<LoggedLine> lines = takeInfoLines();
     ASSERT_EQ(lines.size(), 3u);
-    const std::regex banner("Init vandrel, Version 1\\.0\\.0\\.1, Build at "
-                            "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4} "
-                            "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\n");
+    const std::regex banner(
+        "Init vandrel, Version 1\\.0\\.0\\.1, Build at "
+        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4} "
+        "[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\n");
     for (const LoggedLine &line : lines) {
         EXPECT_EQ(line.format, "Init %s, Version %s, Build at %s %s\n");
         EXPECT_TRUE(std::regex_match(line.text, banner)) << line.text;

@@ -20,7 +20,8 @@ GuardedText::GuardedText(const std::string &bytes) : size_(bytes.size())
     const size_t page = pageSize();
     const size_t readable = (size_ + page - 1) / page * page;
     mappingSize_ = readable + page;
-    mapping_ = mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    mapping_ =
+        mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping_ == MAP_FAILED)
         throw std::bad_alloc();
     char *guard = static_cast<char *>(mapping_) + readable;

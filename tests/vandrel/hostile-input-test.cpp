@@ -74,7 +74,8 @@ TEST_P(HostileContents, LoadsOrFailsWithoutReadingPastTheText)
     const HostileCase &c = GetParam();
     GuardedText text(c.text);
     JsonData record;
-    expectOutcome(c, record.parseJsonContents(text.data(), static_cast<uint32_t>(text.size())), record);
+    expectOutcome(c, record.parseJsonContents(text.data(), static_cast<uint32_t>(text.size())),
+                  record);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, HostileContents, testing::ValuesIn(hostileCases), hostileTitle);

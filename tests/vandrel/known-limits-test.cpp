@@ -13,7 +13,10 @@ namespace {
 
 /* The record a document that must load fills. */
 struct Loaded {
-    explicit Loaded(const std::string &text) { result = record.parseJsonContents(text.data(), static_cast<uint32_t>(text.size())); }
+    explicit Loaded(const std::string &text)
+    {
+        result = record.parseJsonContents(text.data(), static_cast<uint32_t>(text.size()));
+    }
     JsonData record;
     int32_t result;
 };

@@ -25,9 +25,9 @@ const char filledText[] = "{i:keep=1 o:o={i:w=1}}";
 
 bool isLoaderMessage(const std::string &format)
 {
-    for (const char *known : {"deny Unable to open %s\n", "deny  Memory error: unable to allocate %d bytes",
-                              "deny  Unable to read content of %s file_size:%d",
-                              "[%s-%s-%d],value is NULL./n"}) {
+    for (const char *known :
+         {"deny Unable to open %s\n", "deny  Memory error: unable to allocate %d bytes",
+          "deny  Unable to read content of %s file_size:%d", "[%s-%s-%d],value is NULL./n"}) {
         if (format == known)
             return true;
     }
@@ -58,7 +58,8 @@ Outcome loadFailingAt(long failAt, const std::function<int32_t(JsonData &)> &loa
         EXPECT_EQ(recordText(&record), filledText) << "call " << failAt;
         EXPECT_EQ(errors.size(), 1u) << "call " << failAt;
         if (!errors.empty()) {
-            EXPECT_TRUE(isLoaderMessage(errors[0].format)) << "call " << failAt << ": " << errors[0].text;
+            EXPECT_TRUE(isLoaderMessage(errors[0].format))
+                << "call " << failAt << ": " << errors[0].text;
         }
     } else if (outcome == Outcome::loaded) {
         EXPECT_TRUE(errors.empty()) << "call " << failAt;
@@ -88,7 +89,9 @@ void sweep(const std::function<int32_t(JsonData &)> &load)
 
 TEST(LoadAllocationFailure, ContentsFailCleanlyAtEveryHeapCall)
 {
-    sweep([](JsonData &record) { return record.parseJsonContents(document.data(), static_cast<uint32_t>(document.size())); });
+    sweep([](JsonData &record) {
+        return record.parseJsonContents(document.data(), static_cast<uint32_t>(document.size()));
+    });
 }
 
 TEST(LoadAllocationFailure, FileFailsCleanlyAtEveryHeapCall)

@@ -35,7 +35,8 @@ TEST_P(Conversion, FilesEachMemberInTheTableOfItsKind)
 {
     const ConversionCase &c = GetParam();
     JsonData record;
-    EXPECT_EQ(record.parseJsonContents(c.document.data(), static_cast<uint32_t>(c.document.size())), 0);
+    EXPECT_EQ(record.parseJsonContents(c.document.data(), static_cast<uint32_t>(c.document.size())),
+              0);
     EXPECT_EQ(recordText(&record), c.expected);
     EXPECT_TRUE(takeErrorLines().empty());
 }
@@ -43,22 +44,26 @@ TEST_P(Conversion, FilesEachMemberInTheTableOfItsKind)
 const ConversionCase conversionCases[] = {
     {"Flat", R"({"name":"sensor","port":8080})", "{s:name=sensor i:port=8080}"},
     {"EmptyRoot", "{}", "{}"},
-    {"NestedObject", R"({"net":{"host":"h","port":1},"top":2})", "{i:top=2 o:net={s:host=h i:port=1}}"},
+    {"NestedObject", R"({"net":{"host":"h","port":1},"top":2})",
+     "{i:top=2 o:net={s:host=h i:port=1}}"},
     {"EmptyNestedObject", R"({"e":{}})", "{o:e={}}"},
     {"TextList", R"({"tags":["a","b","c"]})", "{a:tags=[a,b,c]}"},
     {"EmptyArrayStoresNothing", R"({"e":[]})", "{}"},
-    {"OtherFirstElementsStoreNothing", R"({"i":[1,2],"d":[1.5],"a":[["x"]],"b":[true],"n":[null]})", "{}"},
+    {"OtherFirstElementsStoreNothing", R"({"i":[1,2],"d":[1.5],"a":[["x"]],"b":[true],"n":[null]})",
+     "{}"},
     {"RecordList", R"({"l":[{"a":1},{"b":{"c":"x"},"m":[{"d":2}]}]})",
      "{l:l=[{i:a=1},{o:b={s:c=x} l:m=[{i:d=2}]}]}"},
     {"TextListSkipsOtherElements", R"({"m":["a",1,"b",null,["c"],{"d":1}]})", "{a:m=[a,b]}"},
-    {"RecordListSkipsOtherElements", R"({"m":[{"a":1},2,"x",{"b":2},[{}]]})", "{l:m=[{i:a=1},{i:b=2}]}"},
+    {"RecordListSkipsOtherElements", R"({"m":[{"a":1},2,"x",{"b":2},[{}]]})",
+     "{l:m=[{i:a=1},{i:b=2}]}"},
     {"ScalarsWithoutTextKeepTheirJsonText",
      R"({"t":true,"f":false,"n":null,"d":1.5,"big":1e300,"small":-2.5e-8,"tenth":0.1,"whole":100.0})",
      "{s:big=1e+300 s:d=1.5 s:f=false s:n=null s:small=-2.5e-08 s:t=true s:tenth=0.1 s:whole=100}"},
     {"IntegersKeepTheirLow32Bits",
      R"({"wrap":4294967297,"min":2147483648,"neg":-1,"max":2147483647,"low":-2147483649})",
      "{i:low=2147483647 i:max=2147483647 i:min=-2147483648 i:neg=-1 i:wrap=1}"},
-    {"NamesAndTextsEndAtNul", R"({"a\u0000b":"c\u0000d","list":["x\u0000y"]})", "{s:a=c a:list=[x]}"},
+    {"NamesAndTextsEndAtNul", R"({"a\u0000b":"c\u0000d","list":["x\u0000y"]})",
+     "{s:a=c a:list=[x]}"},
     {"FirstMemberOfANameWins",
      R"({"k":1,"k":2,"s":"a","s":"b","o":{"a":1},"o":{"b":2},"l":[{"a":1}],"l":[{"b":2}],"t":["x"],"t":["y"]})",
      "{s:s=a i:k=1 o:o={i:a=1} a:t=[x] l:l=[{i:a=1}]}"},
@@ -70,7 +75,9 @@ const ConversionCase conversionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, Conversion, testing::ValuesIn(conversionCases),
-                         [](const testing::TestParamInfo<ConversionCase> &conversion) { return conversion.param.title; });
+                         [](const testing::TestParamInfo<ConversionCase> &conversion) {
+                             return conversion.param.title;
+                         });
 
 /* The parse message names the library's source file and a line of it. */
 bool isParseMessage(const std::string &line)
@@ -189,9 +196,10 @@ TEST(ParseOfACallersTree, NullNamesAndTextsAreAbsent)
     list.type = json_array;
     list.u.array.length = 3;
     list.u.array.values = elements;
-    json_object_entry members[] = {
-        {nullptr, 0, &one}, {const_cast<char *>("t"), 1, &absent},
-        {const_cast<char *>("k"), 1, &one}, {const_cast<char *>("a"), 1, &list}};
+    json_object_entry members[] = {{nullptr, 0, &one},
+                                   {const_cast<char *>("t"), 1, &absent},
+                                   {const_cast<char *>("k"), 1, &one},
+                                   {const_cast<char *>("a"), 1, &list}};
     json_value object{};
     object.type = json_object;
     object.u.object.length = 4;
@@ -222,8 +230,9 @@ TEST(FileLoading, ReadsAWholeFile)
 {
     JsonData record;
     EXPECT_EQ(record.parseJsonFile(dataPath("device.json").c_str()), 0);
-    EXPECT_EQ(recordText(&record), "{s:name=sensor i:port=8080 o:network={s:host=10.0.0.2 i:mask=24} "
-                                   "a:tags=[indoor,north] l:channels=[{i:id=1},{s:unit=C i:id=2}]}");
+    EXPECT_EQ(recordText(&record),
+              "{s:name=sensor i:port=8080 o:network={s:host=10.0.0.2 i:mask=24} "
+              "a:tags=[indoor,north] l:channels=[{i:id=1},{s:unit=C i:id=2}]}");
     EXPECT_TRUE(takeErrorLines().empty());
 }
 
@@ -238,9 +247,11 @@ TEST_P(RefusedFile, FailsWithOneLineAndLeavesTheRecord)
 
 const RefusedCase refusedFiles[] = {
     {"Missing", dataPath("missing.json"), "deny Unable to open " + dataPath("missing.json") + "\n"},
-    {"Empty", dataPath("empty.json"), "deny  Unable to read content of " + dataPath("empty.json") + " file_size:0"},
+    {"Empty", dataPath("empty.json"),
+     "deny  Unable to read content of " + dataPath("empty.json") + " file_size:0"},
     {"Broken", dataPath("broken.json"), ""},
-    {"RootArray", dataPath("list-root.json"), "deny  Root of the document is not an object, type:2"},
+    {"RootArray", dataPath("list-root.json"),
+     "deny  Root of the document is not an object, type:2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFile, testing::ValuesIn(refusedFiles), refusedCaseTitle);
@@ -252,7 +263,8 @@ TEST_F(FilledRecord, DirectoryIsAReadFailure)
     EXPECT_EQ(recordText(&record), "{i:keep=1 o:o={i:x=1}}");
     std::vector<LoggedLine> errors = takeErrorLines();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text.rfind("deny  Unable to read content of " + directory + " file_size:", 0), 0u)
+    EXPECT_EQ(
+        errors[0].text.rfind("deny  Unable to read content of " + directory + " file_size:", 0), 0u)
         << errors[0].text;
 }
 
@@ -284,13 +296,14 @@ int loadUnderAddressLimit(const std::string &path, int32_t size)
     getrlimit(RLIMIT_AS, &limit);
     long pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
-    limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+    limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                     (rlim_t{64} << 20);
     setrlimit(RLIMIT_AS, &limit);
     JsonData record;
     int32_t result = record.parseJsonFile(path.c_str());
     std::vector<LoggedLine> errors = takeErrorLines();
-    bool exact = errors.size() == 1 &&
-                 errors[0].text == "deny  Memory error: unable to allocate " + std::to_string(size) + " bytes";
+    bool exact = errors.size() == 1 && errors[0].text == "deny  Memory error: unable to allocate " +
+                                                             std::to_string(size) + " bytes";
     return result == -1 && exact && recordText(&record) == "{}" ? 0 : 1;
 }
 

@@ -75,6 +75,15 @@ extern "C" __attribute__((visibility("default"))) int qv_log_info(const char *fo
     return 0;
 }
 
-std::vector<LoggedLine> takeErrorLines() { return take(&CapturedLog::errors); }
-std::vector<LoggedLine> takeInfoLines() { return take(&CapturedLog::infos); }
-size_t infoLinesAtStartup() { return startupInfoCount; }
+std::vector<LoggedLine> takeErrorLines()
+{
+    return take(&CapturedLog::errors);
+}
+std::vector<LoggedLine> takeInfoLines()
+{
+    return take(&CapturedLog::infos);
+}
+size_t infoLinesAtStartup()
+{
+    return startupInfoCount;
+}

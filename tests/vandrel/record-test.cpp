@@ -144,9 +144,8 @@ TEST(RecordOwnership, DeletingTheRootReleasesTheWholeTree)
     nested->AddArray("list", new std::vector<JsonData *>{element, new JsonData});
     nested->AddString("text", "a text long enough to live on the heap");
     root->AddObject("nested", nested);
-    EXPECT_EQ(recordText(root),
-              "{o:nested={s:text=a text long enough to live on the heap "
-              "l:list=[{o:inner={}},{}]}}");
+    EXPECT_EQ(recordText(root), "{o:nested={s:text=a text long enough to live on the heap "
+                                "l:list=[{o:inner={}},{}]}}");
     delete root;
 }
 

@@ -24,7 +24,8 @@ json_value *member_named(const json_value &object, const std::string &name)
 {
     for (unsigned int i = 0; i < object.u.object.length; ++i) {
         const json_object_entry &member = object.u.object.values[i];
-        if (member.name_length == name.size() && std::memcmp(member.name, name.data(), name.size()) == 0)
+        if (member.name_length == name.size() &&
+            std::memcmp(member.name, name.data(), name.size()) == 0)
             return member.value;
     }
     return nullptr;

@@ -156,9 +156,12 @@ int print_text(const std::string &text)
 int run(const Options &options)
 {
     switch (options.action) {
-    case Action::help: return print_text(help_text());
-    case Action::version: return print_text(std::string("jsonfmt (vandrel) ") + VANDREL_VERSION + "\n");
-    case Action::format: break;
+    case Action::help:
+        return print_text(help_text());
+    case Action::version:
+        return print_text(std::string("jsonfmt (vandrel) ") + VANDREL_VERSION + "\n");
+    case Action::format:
+        break;
     }
     return options.get_path.empty() ? format_inputs(options) : print_member(options);
 }

@@ -51,7 +51,8 @@ const struct option long_options[] = {
     {"lossy", no_argument, nullptr, opt_lossy},
     {"max-size", required_argument, nullptr, opt_max_size},
     {"version", no_argument, nullptr, opt_version},
-    {nullptr, 0, nullptr, 0}};
+    {nullptr, 0, nullptr, 0},
+};
 
 bool is_digit_text_start(const char *text)
 {
@@ -196,37 +197,69 @@ Options parse_options(int argc, char **argv)
             options.output = optarg;
             options.output_given = true;
             break;
-        case 'i': options.in_place = true; break;
-        case 'h': options.action = Action::help; return options;
-        case opt_version: options.action = Action::version; return options;
+        case 'i':
+            options.in_place = true;
+            break;
+        case 'h':
+            options.action = Action::help;
+            return options;
+        case opt_version:
+            options.action = Action::version;
+            return options;
         case opt_indent:
             options.format.layout = json_layout_indented;
             options.format.indent_width = parse_indent_width(optarg);
             indent_given = true;
             break;
-        case opt_tabs: set_bit(options, json_fmt_tab_indent); break;
-        case opt_crlf: set_bit(options, json_fmt_crlf_breaks); break;
-        case opt_one_line: options.format.layout = json_layout_one_line; break;
-        case 'c': options.format.layout = json_layout_compact; break;
-        case 'S': options.sort_keys = true; break;
-        case opt_six_digits: options.six_digits = true; break;
-        case opt_lossy: options.lossy = true; break;
-        case opt_max_size: options.max_size = parse_max_size(optarg); break;
-        case opt_tight_brackets: set_bit(options, json_fmt_tight_brackets); break;
-        case opt_tight_commas: set_bit(options, json_fmt_tight_commas); break;
-        case opt_tight_colons: set_bit(options, json_fmt_tight_colons); break;
+        case opt_tabs:
+            set_bit(options, json_fmt_tab_indent);
+            break;
+        case opt_crlf:
+            set_bit(options, json_fmt_crlf_breaks);
+            break;
+        case opt_one_line:
+            options.format.layout = json_layout_one_line;
+            break;
+        case 'c':
+            options.format.layout = json_layout_compact;
+            break;
+        case 'S':
+            options.sort_keys = true;
+            break;
+        case opt_six_digits:
+            options.six_digits = true;
+            break;
+        case opt_lossy:
+            options.lossy = true;
+            break;
+        case opt_max_size:
+            options.max_size = parse_max_size(optarg);
+            break;
+        case opt_tight_brackets:
+            set_bit(options, json_fmt_tight_brackets);
+            break;
+        case opt_tight_commas:
+            set_bit(options, json_fmt_tight_commas);
+            break;
+        case opt_tight_colons:
+            set_bit(options, json_fmt_tight_colons);
+            break;
         case opt_sort_by:
             options.sort_by = optarg;
             options.sort_by_given = true;
             break;
-        case opt_merge: options.merges.push_back(optarg); break;
+        case opt_merge:
+            options.merges.push_back(optarg);
+            break;
         case opt_get:
             options.get_path = optarg;
             if (options.get_path.empty())
                 throw UsageError("--get needs a member name");
             break;
-        case ':': throw UsageError(missing_argument_message(argv));
-        default: throw UsageError(unknown_option_message(optopt, argv));
+        case ':':
+            throw UsageError(missing_argument_message(argv));
+        default:
+            throw UsageError(unknown_option_message(optopt, argv));
         }
     }
     /* One tab per level is what --tabs alone asks for. */

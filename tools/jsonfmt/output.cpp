@@ -40,13 +40,15 @@ size_t physical_memory()
     long page_size = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || page_size <= 0)
         return SIZE_MAX;
-    unsigned long long bytes = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
+    unsigned long long bytes =
+        static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
     return bytes < SIZE_MAX ? static_cast<size_t>(bytes) : SIZE_MAX;
 }
 
 const char *line_break(json_text_format format)
 {
-    bool crlf = format.layout == json_layout_indented && (format.format_bits & json_fmt_crlf_breaks);
+    bool crlf =
+        format.layout == json_layout_indented && (format.format_bits & json_fmt_crlf_breaks);
     return crlf ? "\r\n" : "\n";
 }
 

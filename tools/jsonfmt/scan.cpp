@@ -70,7 +70,10 @@ private:
     std::vector<ExactNumber> numbers_;
 
     /* The byte at pos_, or -1 at the end. */
-    int peek() const { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1; }
+    int peek() const
+    {
+        return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1;
+    }
 
     [[noreturn]] void fail_at(size_t pos, const std::string &reason) const;
     [[noreturn]] void fail(const std::string &reason) const { fail_at(pos_, reason); }
@@ -208,7 +211,8 @@ void Scanner::text()
             return;
         }
         if (c < 0x20)
-            fail("a raw control character (" + described(c) + ") in a text, where JSON needs an escape");
+            fail("a raw control character (" + described(c) +
+                 ") in a text, where JSON needs an escape");
         if (c == '\\')
             escape();
         else
@@ -308,7 +312,8 @@ void Scanner::read_integer(size_t start, bool negative)
         magnitude = magnitude * 10 + digit;
     }
     ExactNumber number;
-    number.integer = negative ? static_cast<json_int_t>(0 - magnitude) : static_cast<json_int_t>(magnitude);
+    number.integer =
+        negative ? static_cast<json_int_t>(0 - magnitude) : static_cast<json_int_t>(magnitude);
     numbers_.push_back(number);
     blank_number(start, "0");
 }

@@ -68,8 +68,8 @@ TemporaryFile::TemporaryFile(const std::string &folder, const std::string &base,
 {
     std::string path = folder + "/." + base + ".XXXXXX";
     if (path.size() >= sizeof temporary_path) {
-        throw Failure(name + ": cannot create a temporary file beside it: " +
-                      std::strerror(ENAMETOOLONG));
+        throw Failure(name +
+                      ": cannot create a temporary file beside it: " + std::strerror(ENAMETOOLONG));
     }
     SignalsHeld held;
     std::memcpy(temporary_path, path.c_str(), path.size() + 1);

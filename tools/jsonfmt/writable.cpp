@@ -45,8 +45,8 @@ bool escaped_by_writer(unsigned char byte)
 /* One walk's findings. */
 struct Checker {
     const std::string &name;
-    bool bytes_raw;     /* the format copies control bytes raw */
-    bool six_digits;    /* the format writes doubles with "%g" */
+    bool bytes_raw;  /* the format copies control bytes raw */
+    bool six_digits; /* the format writes doubles with "%g" */
     size_t lossy_count = 0;
     std::string first_lossy;
 
@@ -82,7 +82,8 @@ void Checker::check_double(double value)
 }
 
 /* Last child first, so that the walk meets values in document order. */
-void Checker::check_children(const json_value &value, std::vector<const json_value *> &pending) const
+void Checker::check_children(const json_value &value,
+                             std::vector<const json_value *> &pending) const
 {
     if (value.type == json_object) {
         for (unsigned int i = value.u.object.length; i > 0; --i) {
@@ -98,8 +99,8 @@ void Checker::check_children(const json_value &value, std::vector<const json_val
 
 } // namespace
 
-std::string check_writable(const json_value *root, const std::string &name,
-                           json_text_format format, LostDigits lost_digits)
+std::string check_writable(const json_value *root, const std::string &name, json_text_format format,
+                           LostDigits lost_digits)
 {
     Checker checker{name, bit_missing(format, json_fmt_valid_json),
                     bit_missing(format, json_fmt_exact_doubles), 0, ""};

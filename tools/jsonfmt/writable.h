@@ -20,8 +20,8 @@ enum class LostDigits { warn, refuse };
  * not even for json-parser). When format writes doubles with six digits and
  * some lose digits, throws for LostDigits::refuse, or else returns a warning
  * naming how many and the first of them. Returns an empty text otherwise. */
-std::string check_writable(const json_value *root, const std::string &name,
-                           json_text_format format, LostDigits lost_digits);
+std::string check_writable(const json_value *root, const std::string &name, json_text_format format,
+                           LostDigits lost_digits);
 
 } // namespace jsonfmt
 
