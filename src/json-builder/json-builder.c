@@ -49,6 +49,19 @@ static int allocation_failed(const void *block, size_t bytes)
     return block == NULL && bytes != 0;
 }
 
+/* A NUL-terminated copy of length bytes, or null when none can be made. */
+static json_char *copy_of_text(const json_char *bytes, size_t length)
+{
+    if (!fits_unsigned(length) || length == SIZE_MAX)
+        return NULL;
+    json_char *copy = malloc(length + 1);
+    if (copy == NULL)
+        return NULL;
+    memcpy(copy, bytes, length);
+    copy[length] = 0;
+    return copy;
+}
+
 /*--- Adoption -----------------------------------------------------------*/
 
 static void release_name_copies(json_object_entry *members, char **originals, unsigned count)
@@ -149,13 +162,11 @@ json_value *json_string_new_nocopy(size_t length, json_char *bytes)
 
 json_value *json_string_new_length(size_t length, const json_char *bytes)
 {
-    if (bytes == NULL || !fits_unsigned(length) || length == SIZE_MAX)
+    if (bytes == NULL)
         return NULL;
-    json_char *copy = malloc(length + 1);
+    json_char *copy = copy_of_text(bytes, length);
     if (copy == NULL)
         return NULL;
-    memcpy(copy, bytes, length);
-    copy[length] = 0;
     json_value *value = json_string_new_nocopy(length, copy);
     if (value == NULL)
         free(copy);
@@ -295,13 +306,9 @@ json_value *json_object_push_length(json_value *object, size_t length, const jso
     if (object == NULL || name == NULL || value == NULL)
         return NULL;
     assert(object->type == json_object);
-    if (!fits_unsigned(length) || length == SIZE_MAX)
-        return NULL;
-    json_char *copy = malloc(length + 1);
+    json_char *copy = copy_of_text(name, length);
     if (copy == NULL)
         return NULL;
-    memcpy(copy, name, length);
-    copy[length] = 0;
     if (json_object_push_nocopy(object, length, copy, value) == NULL) {
         free(copy);
         return NULL;
