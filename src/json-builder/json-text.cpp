@@ -286,16 +286,23 @@ static_assert(piece_room >= double_text_capacity + 2, "a double is written in pl
 const size_t longest_part = 64; // of a string's bytes or a run of indentation
 const size_t after_escaped = 4; // a closing quote, a colon and a space
 
-// The buffer the measure sized: never drains.
+// As addresses: the measured buffer's end is no pointer into it.
+inline size_t bytes_between(const json_char *from, const json_char *to)
+{
+    return reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from);
+}
+
+// The buffer the measure sized: its limit is the highest address, so it
+// never drains, and it has no room past the text for a double's scratch.
 class MeasuredBuffer {
 public:
-    static constexpr bool bounded = false;
+    static constexpr bool scratch_room = false;
     explicit MeasuredBuffer(json_char *buffer) : buffer_(buffer) {}
     json_char *start() const { return buffer_; }
-    json_char *limit() const { return nullptr; }
-    json_char *end() const { return nullptr; }
-    json_char *drain(json_char *out) { return out; }
-    bool failed() const { return false; }
+    static json_char *limit() { return reinterpret_cast<json_char *>(UINTPTR_MAX); }
+    static json_char *end() { return limit(); }
+    static json_char *drain(json_char *out) { return out; }
+    static bool failed() { return false; }
 
 private:
     json_char *const buffer_;
@@ -308,6 +315,8 @@ private:
 // abandons.
 class ChunkOutlet {
 public:
+    static constexpr bool scratch_room = true;
+
     ChunkOutlet(json_char *buffer, size_t chunk_bytes, json_write_fn write, void *context)
         : buffer_(buffer),
           chunk_bytes_(chunk_bytes),
@@ -362,6 +371,7 @@ private:
 // cannot grow it keeps the block it has, which the walk then abandons.
 class GrowingOutlet {
 public:
+    static constexpr bool scratch_room = true;
     static constexpr size_t first_size = 4096;
 
     GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size)
@@ -411,20 +421,23 @@ private:
     bool failed_ = block_ == nullptr;
 };
 
-// Either one-pass outlet behind one face, so that one copy of the writer
-// serves both: a drain is rare enough to go through a pointer, and the
-// room it leaves is kept here for the writer to read directly.
+// Any outlet behind one face, so that one copy of the writer serves all
+// three (a copy per outlet costs 3 KiB of the armhf library): a drain is
+// rare enough to go through a pointer, and the room it leaves is kept here
+// for the writer to read directly.
 class AnyOutlet {
 public:
-    static constexpr bool bounded = true;
-
     template <class Outlet>
     explicit AnyOutlet(Outlet &outlet)
         : outlet_(&outlet),
           drain_(drain_through<Outlet>),
-          room_{outlet.start(), outlet.limit(), outlet.end(), outlet.failed()}
+          room_{outlet.start(), outlet.limit(), outlet.end(), outlet.failed()},
+          scratch_room_(Outlet::scratch_room)
     {
     }
+
+    // Whether double_text_capacity + 2 bytes past the limit may be written.
+    bool scratch_room() const { return scratch_room_; }
 
     json_char *start() const { return room_.out; }
     json_char *limit() const { return room_.limit; }
@@ -456,13 +469,13 @@ private:
     void *const outlet_;
     Room (*const drain_)(void *outlet, json_char *out);
     Room room_;
+    const bool scratch_room_;
 };
 
 // Puts the text down through the outlet.
-template <class Outlet>
 class TextWriter {
 public:
-    TextWriter(Outlet &outlet, const Spacing &spacing)
+    TextWriter(AnyOutlet &outlet, const Spacing &spacing)
         : out_(outlet.start()),
           limit_(outlet.limit()),
           outlet_(outlet),
@@ -539,7 +552,7 @@ public:
         case json_double:
             if (spacing_.double_bits.exact || spacing_.valid_json)
                 out_ = write_double_with_bits(out_, value.u.dbl, spacing_.double_bits);
-            else if (Outlet::bounded)
+            else if (outlet_.scratch_room())
                 out_ = write_double_in_room(out_, value.u.dbl);
             else
                 out_ = write_double(out_, value.u.dbl);
@@ -568,7 +581,7 @@ public:
 private:
     void make_room()
     {
-        if (Outlet::bounded && out_ > limit_)
+        if (out_ > limit_)
             refill();
     }
 
@@ -590,7 +603,7 @@ private:
     // third as long there.
     [[gnu::always_inline]] void put_escaped(size_t length, const json_char *bytes)
     {
-        if (!Outlet::bounded || length <= escaped_part_) {
+        if (length <= escaped_part_) {
             out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
             return;
         }
@@ -604,7 +617,7 @@ private:
         for (;;) {
             if (failed())
                 return;
-            const size_t room = static_cast<size_t>(outlet_.end() - out_) - after_escaped;
+            const size_t room = bytes_between(out_, outlet_.end()) - after_escaped;
             const size_t part = room / widest_escape_;
             if (length <= part)
                 break;
@@ -622,7 +635,7 @@ private:
             *out_++ = '\r';
         *out_++ = '\n';
         size_t count = indent_;
-        for (; Outlet::bounded && count > longest_part; count -= longest_part) {
+        for (; count > longest_part; count -= longest_part) {
             put_indentation(longest_part);
             make_room();
         }
@@ -651,7 +664,7 @@ private:
 
     json_char *out_;
     json_char *limit_;
-    Outlet &outlet_;
+    AnyOutlet &outlet_;
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
     const size_t escaped_part_ = spacing_.valid_json ? longest_part / 3 : longest_part;
@@ -673,32 +686,30 @@ size_t json_measure(json_value *value)
     return json_measure_ex(value, default_format);
 }
 
-void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format)
-{
-    MeasuredBuffer outlet(buffer);
-    TextWriter<MeasuredBuffer> writer(outlet, spacing_for(format));
-    walk(value, writer);
-    *writer.end() = '\0';
-}
-
-void json_serialize(json_char *buffer, json_value *value)
-{
-    json_serialize_ex(buffer, value, default_format);
-}
-
 namespace {
 
 // The text in one pass; the end of it, with room for a NUL, or null when
 // the outlet failed.
 json_char *write_in_one_pass(json_value *value, json_text_format format, AnyOutlet outlet)
 {
-    TextWriter<AnyOutlet> writer(outlet, spacing_for(format));
+    TextWriter writer(outlet, spacing_for(format));
     walk(value, writer);
     json_char *const end = writer.end();
     return outlet.failed() ? nullptr : end;
 }
 
 } // namespace
+
+void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format)
+{
+    MeasuredBuffer outlet(buffer);
+    *write_in_one_pass(value, format, AnyOutlet(outlet)) = '\0';
+}
+
+void json_serialize(json_char *buffer, json_value *value)
+{
+    json_serialize_ex(buffer, value, default_format);
+}
 
 int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write,
                         void *context, size_t chunk_bytes)
