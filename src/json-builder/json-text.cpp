@@ -161,6 +161,14 @@ void walk(json_value *const top, Sink &sink)
 
 /*--- Measuring ----------------------------------------------------------*/
 
+// Formats the text on the stack: a length-only twin of the formatter would
+// cost 0.5 KiB of code for a few stores saved.
+size_t g_text_length(double value)
+{
+    char text[double_text_capacity];
+    return format_double_g(text, value);
+}
+
 inline uint64_t saturating_add(uint64_t a, uint64_t b)
 {
     const uint64_t sum = a + b;
@@ -235,7 +243,7 @@ public:
             else if (valid_json_ && !std::isfinite(value.u.dbl))
                 total_ += 4; // null
             else
-                total_ += double_g_length(value.u.dbl) + 2;
+                total_ += g_text_length(value.u.dbl) + 2;
             break;
         case json_boolean:
             total_ += value.u.boolean ? 4 : 5;
