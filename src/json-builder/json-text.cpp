@@ -11,6 +11,7 @@
 #include "json-text.h"
 #include "string-escape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -622,19 +623,17 @@ private:
     // holds each time the outlet drains; nothing more once it failed.
     [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
     {
-        for (;;) {
-            if (failed())
-                return;
+        // One inlined copy of the escaping for both the parts and the rest.
+        while (!failed()) {
             const size_t room = bytes_between(out_, outlet_.end()) - after_escaped;
-            const size_t part = room / widest_escape_;
-            if (length <= part)
-                break;
+            const size_t part = std::min(length, room / widest_escape_);
             out_ += write_escaped(out_, part, bytes, spacing_.valid_json);
+            if (part == length)
+                return;
             bytes += part;
             length -= part;
             refill();
         }
-        out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
     }
 
     void line_break()
