@@ -91,13 +91,14 @@ inline Word escape_mask(Word word, bool valid_json)
 
 // Nonzero when the word may hold an escaped byte: one below 0x20, a quote
 // or a backslash. Cheaper than the exact mask, and exact when zero, since a
-// lane borrows only where one of those bytes stands.
+// lane borrows only where one of those bytes stands. Flipping bit 1 keeps the
+// bytes below 0x20 there and moves the quote to 0x20, so one comparison
+// finds both.
 inline Word may_need_escapes(Word word)
 {
-    const Word below_space = word - byte_ones * 0x20;
-    const Word quote_is_zero = (word ^ (byte_ones * '"')) - byte_ones;
+    const Word below_space_or_quote = (word ^ (byte_ones * 0x02)) - byte_ones * 0x21;
     const Word backslash_is_zero = (word ^ (byte_ones * '\\')) - byte_ones;
-    return (below_space | quote_is_zero | backslash_is_zero) & ~word & byte_high_bits;
+    return (below_space_or_quote | backslash_is_zero) & ~word & byte_high_bits;
 }
 
 // Adds up the bytes of the mask: each 0 or 1, summed into the top byte.
@@ -231,30 +232,14 @@ inline bool is_escaped(unsigned char byte, bool valid_json)
     return escape_letter(byte) != 0 || (valid_json && byte < 0x20);
 }
 
-// Byte by byte, for the few short ends that hold an escape: out of line, so
-// that the inlined copies of the word loop stay small.
-[[gnu::noinline]] json_char *write_escaped_bytes(json_char *out, const unsigned char *from,
-                                                 const unsigned char *end, bool valid_json)
+// From the first word the cheap test could not clear to the end: a word at
+// a time, by the exact mask where the cheap test hits, the short end byte by
+// byte. A word goes down whole before its escapes are known: the text still
+// to come is at least as long as the bytes left to read. Out of line, so
+// that the inlined copies of the clean path stay small and load no table.
+[[gnu::noinline]] json_char *write_escaped_from(json_char *out, const unsigned char *from,
+                                                const unsigned char *end, bool valid_json)
 {
-    for (; from != end; ++from) {
-        if (is_escaped(*from, valid_json))
-            out = write_escape(out, *from);
-        else
-            *out++ = static_cast<json_char>(*from);
-    }
-    return out;
-}
-
-// A word is stored whole before its first escape is known; there is room,
-// since the text still to come is at least as long as the bytes to read.
-// Inlined where it is used, like the writer's scalar: the output pointer
-// then stays in a register through the walk.
-[[gnu::always_inline]] inline size_t write_escaped(json_char *destination, size_t length,
-                                                   const json_char *bytes, bool valid_json)
-{
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
-    const unsigned char *const end = from + length;
-    json_char *out = destination;
     while (static_cast<size_t>(end - from) >= word_bytes) {
         const Word word = load_word(from);
         std::memcpy(out, &word, sizeof word);
@@ -269,22 +254,48 @@ inline bool is_escaped(unsigned char byte, bool valid_json)
         out += plain;
         out = write_escape(out, *from++);
     }
-    const size_t rest = static_cast<size_t>(end - from);
-    // A string of a word or more ends with a whole word. When none of its
-    // bytes is escaped, those before the rest were put down as they are,
-    // just before out, so storing the word over them puts the rest down.
-    if (length >= word_bytes) {
-        const Word last = load_word(end - word_bytes);
-        if (may_need_escapes(last) == 0) {
-            std::memcpy(out + rest - word_bytes, &last, sizeof last);
-            return static_cast<size_t>(out + rest - destination);
-        }
+    for (; from != end; ++from) {
+        if (is_escaped(*from, valid_json))
+            out = write_escape(out, *from);
+        else
+            *out++ = static_cast<json_char>(*from);
     }
-    if (may_need_escapes(load_short(from, rest)) == 0) {
-        copy_short(out, from, rest);
-        return static_cast<size_t>(out + rest - destination);
+    return out;
+}
+
+// Clean words go down as they are read; the last word of a string of a word
+// or more overlaps the one before it, and a shorter string is read in
+// overlapping halves or bytes. Up to the first word the cheap test cannot
+// clear, the text is the bytes themselves, so the rest starts at the same
+// offset in both. Inlined where it is used, like the writer's scalar: the
+// output pointer then stays in a register through the walk.
+[[gnu::always_inline]] inline size_t write_escaped(json_char *destination, size_t length,
+                                                   const json_char *bytes, bool valid_json)
+{
+    const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const end = start + length;
+    if (length < word_bytes) {
+        if (may_need_escapes(load_short(start, length)) != 0)
+            return static_cast<size_t>(write_escaped_from(destination, start, end, valid_json) -
+                                       destination);
+        copy_short(destination, start, length);
+        return length;
     }
-    return static_cast<size_t>(write_escaped_bytes(out, from, end, valid_json) - destination);
+    size_t done = 0;
+    for (; length - done > word_bytes; done += word_bytes) {
+        const Word word = load_word(start + done);
+        if (may_need_escapes(word) != 0)
+            return static_cast<size_t>(
+                write_escaped_from(destination + done, start + done, end, valid_json) -
+                destination);
+        std::memcpy(destination + done, &word, sizeof word);
+    }
+    const Word last = load_word(end - word_bytes);
+    if (may_need_escapes(last) != 0)
+        return static_cast<size_t>(
+            write_escaped_from(destination + done, start + done, end, valid_json) - destination);
+    std::memcpy(destination + length - word_bytes, &last, sizeof last);
+    return length;
 }
 
 } // namespace

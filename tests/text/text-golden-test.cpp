@@ -375,21 +375,36 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
     }
 }
 
-// Digits are counted from the bit length and written two at a time: every
-// count from 1 to 19, at its edges, both signs, each after a comma.
+// Digits are counted from the bit length and written from 32-bit parts,
+// eight at a time from the end: every count from 1 to 19, at its edges, at
+// the edges of the 32-bit part before and after each split of eight, digits
+// of every kind in each place, both signs, each after a comma.
 TEST(TextEdges, IntegersAtEveryDigitCountEdge)
 {
-    std::vector<json_int_t> values;
+    std::vector<json_int_t> edges;
     for (json_int_t power = 1;; power *= 10) {
-        for (const json_int_t value : {power - 1, power, power + 1}) {
-            values.push_back(value);
-            values.push_back(-value);
-        }
+        edges.push_back(power);
         if (power > INT64_MAX / 10)
             break;
     }
+    const json_int_t two_to_32 = json_int_t{1} << 32;
+    edges.push_back(two_to_32);
+    edges.push_back(two_to_32 * 100000000);
+    std::vector<json_int_t> values;
+    for (const json_int_t edge : edges) {
+        for (const json_int_t value : {edge - 1, edge, edge + 1}) {
+            values.push_back(value);
+            values.push_back(-value);
+        }
+    }
+    json_int_t digits = 0; // 1, 12, ... 1234567890123456789
+    for (int count = 1; count <= 19; ++count) {
+        digits = digits * 10 + count % 10;
+        values.push_back(-digits);
+    }
     values.push_back(INT64_MAX);
     values.push_back(INT64_MIN);
+    values.push_back(INT64_MIN + 1);
     for (const json_int_t value : values) {
         Tree tree(array_of({json_integer_new(7), json_integer_new(value)}));
         const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
