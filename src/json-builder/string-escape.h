@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Internal linkage: the walk's unit is the only user, and calls inside one
 // unit may skip saving registers the callee leaves alone.
 namespace {
@@ -263,37 +267,110 @@ inline bool is_escaped(unsigned char byte, bool valid_json)
     return out;
 }
 
-// Clean words go down as they are read; the last word of a string of a word
-// or more overlaps the one before it, and a shorter string is read in
-// overlapping halves or bytes. Up to the first word the cheap test cannot
-// clear, the text is the bytes themselves, so the rest starts at the same
-// offset in both. Inlined where it is used, like the writer's scalar: the
-// output pointer then stays in a register through the walk.
-[[gnu::always_inline]] inline size_t write_escaped(json_char *destination, size_t length,
-                                                   const json_char *bytes, bool valid_json)
+// Strings longer than a block go a block at a time, the last block
+// overlapping the one before it: 16 bytes by SSE2 where it is there (every
+// x86-64), else two words, which share one test and one branch.
+#ifdef __SSE2__
+using Block = __m128i;
+
+inline Block load_block(const unsigned char *from)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+}
+
+inline void store_block(json_char *out, Block block)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
+}
+
+// Whether the block holds a byte below 0x20, a quote or a backslash: with
+// bit 1 flipped, the first two are the bytes up to 0x20.
+inline bool block_needs_escapes(Block block)
+{
+    const __m128i flipped = _mm_xor_si128(block, _mm_set1_epi8(0x02));
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i below_space_or_quote = _mm_cmpeq_epi8(_mm_min_epu8(flipped, space), flipped);
+    const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(below_space_or_quote, backslash)) != 0;
+}
+#else
+struct Block {
+    Word first;
+    Word second;
+};
+
+inline Block load_block(const unsigned char *from)
+{
+    return {load_word(from), load_word(from + word_bytes)};
+}
+
+inline void store_block(json_char *out, Block block)
+{
+    std::memcpy(out, &block.first, word_bytes);
+    std::memcpy(out + word_bytes, &block.second, word_bytes);
+}
+
+inline bool block_needs_escapes(Block block)
+{
+    return (may_need_escapes(block.first) | may_need_escapes(block.second)) != 0;
+}
+#endif
+
+const size_t block_bytes = sizeof(Block);
+
+// Clean blocks and words go down as they are read; the last block or word
+// of a string overlaps the one before it, and a string shorter than a word
+// is read in overlapping halves or bytes. Up to the first block or word the
+// test cannot clear, the text is the bytes themselves, so the rest starts
+// at the same offset in both. Inlined where registers are plenty (x86-64):
+// the output pointer then stays in a register through the walk. On 32-bit
+// ARM the inlined copies push the walk's own state to the stack, and one
+// shared copy is 2.7 KiB smaller and as fast.
+// clang-format off
+#ifdef __SSE2__
+[[gnu::always_inline]] inline
+#else
+[[gnu::noinline]]
+#endif
+size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, bool valid_json)
+// clang-format on
 {
     const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = start + length;
+    const auto escaped_from = [&](size_t offset) {
+        return static_cast<size_t>(
+            write_escaped_from(destination + offset, start + offset, end, valid_json) -
+            destination);
+    };
     if (length < word_bytes) {
         if (may_need_escapes(load_short(start, length)) != 0)
-            return static_cast<size_t>(write_escaped_from(destination, start, end, valid_json) -
-                                       destination);
+            return escaped_from(0);
         copy_short(destination, start, length);
         return length;
     }
     size_t done = 0;
+    if (length > block_bytes) {
+        for (; length - done > block_bytes; done += block_bytes) {
+            const Block block = load_block(start + done);
+            if (block_needs_escapes(block))
+                return escaped_from(done);
+            store_block(destination + done, block);
+        }
+        const Block last = load_block(end - block_bytes);
+        if (block_needs_escapes(last))
+            return escaped_from(done);
+        store_block(destination + length - block_bytes, last);
+        return length;
+    }
     for (; length - done > word_bytes; done += word_bytes) {
         const Word word = load_word(start + done);
         if (may_need_escapes(word) != 0)
-            return static_cast<size_t>(
-                write_escaped_from(destination + done, start + done, end, valid_json) -
-                destination);
+            return escaped_from(done);
         std::memcpy(destination + done, &word, sizeof word);
     }
     const Word last = load_word(end - word_bytes);
     if (may_need_escapes(last) != 0)
-        return static_cast<size_t>(
-            write_escaped_from(destination + done, start + done, end, valid_json) - destination);
+        return escaped_from(done);
     std::memcpy(destination + length - word_bytes, &last, sizeof last);
     return length;
 }

@@ -343,14 +343,20 @@ std::string escaped(const std::string &bytes, bool valid_json)
     return text;
 }
 
-// Strings are scanned several bytes at a time: every byte value, alone or
-// twice, at every place of strings long enough to span a few such steps,
-// with and without valid JSON.
+// Strings are scanned several bytes at a time, in words and in blocks of 16
+// or two words: every byte value, alone or twice, at every place of strings
+// long enough to span a few such steps, and around two blocks, with and
+// without valid JSON.
 TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
 {
+    std::vector<size_t> lengths;
+    for (size_t length = 1; length <= 19; ++length)
+        lengths.push_back(length);
+    for (size_t length = 31; length <= 34; ++length)
+        lengths.push_back(length);
     for (int byte = 0; byte < 256; ++byte) {
         for (const bool valid_json : {false, true}) {
-            for (size_t length = 1; length <= 19; ++length) {
+            for (const size_t length : lengths) {
                 for (size_t place = 0; place < length; ++place) {
                     for (const size_t second : {place, length - 1, (place + 1) % length}) {
                         std::string bytes(length, 'a');
