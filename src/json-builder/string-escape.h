@@ -371,14 +371,17 @@ inline bool words_need_escapes(Word first, Word last)
 // at the same offset in both. Inlined where registers are plenty (x86-64):
 // the output pointer then stays in a register through the walk. On 32-bit
 // ARM the inlined copies push the walk's own state to the stack, and one
-// shared copy is 2.7 KiB smaller and as fast.
+// shared copy is 2.7 KiB smaller and as fast. The inlined copy takes the
+// valid_json bit by reference, which it reads only for an escape: a copy
+// would have to be kept past the stores of the text, which may alias it.
 // clang-format off
 #ifdef __SSE2__
 [[gnu::always_inline]] inline
+size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, const bool &valid_json)
 #else
 [[gnu::noinline]]
-#endif
 size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, bool valid_json)
+#endif
 // clang-format on
 {
     const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
