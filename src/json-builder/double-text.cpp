@@ -270,8 +270,10 @@ void write_exponent(char *out, int exponent)
     out[3] = pair[1];
 }
 
-/* Writes the text and returns its length; up to 13 bytes are used. */
-size_t write_six_digits(char *out, six_digits value)
+/* Writes the text and returns its length; up to 13 bytes are used. As a
+ * JSON number, a point form without a point gets ".0": its digits after the
+ * point are zeros, so only the 0 after a sixth whole digit is stored. */
+size_t write_six_digits(char *out, six_digits value, bool as_number)
 {
     uint64_t digit_bytes = six_digit_bytes(value.digits);
     int significant = significant_digits(digit_bytes);
@@ -282,7 +284,12 @@ size_t write_six_digits(char *out, six_digits value)
         std::memcpy(out, "0.0000", 6);
         store_little_endian(out + 1 - value.exponent, digit_bytes);
     } else {
-        write_point_form(out, digit_bytes, value.exponent + 1);
+        int whole_digits = value.exponent + 1;
+        write_point_form(out, digit_bytes, whole_digits);
+        if (as_number && significant <= whole_digits) {
+            out[whole_digits + 1] = '0';
+            return static_cast<size_t>(whole_digits + 2);
+        }
     }
     return six_digit_text_length(value.exponent, significant);
 }
@@ -302,23 +309,46 @@ size_t write_six_digits(char *out, six_digits value)
     return sign_length + 1;
 }
 
+/* The same as a JSON number: ".0" after a text with neither point nor
+ * exponent (zero, a large integer, an infinity or a NaN). */
+[[gnu::noinline]] size_t number_off_the_fast_path(char *out, double value)
+{
+    size_t length = format_off_the_fast_path(out, value);
+    if (std::memchr(out, '.', length) != nullptr || std::memchr(out, 'e', length) != nullptr)
+        return length;
+    out[length] = '.';
+    out[length + 1] = '0';
+    return length + 2;
+}
+
 [[gnu::noinline]] size_t length_off_the_fast_path(double value)
 {
     char text[double_text_capacity];
     return format_off_the_fast_path(text, value);
 }
 
+size_t format_double(char *out, double value, bool as_number)
+{
+    six_digits rounded = round_to_six_digits(std::fabs(value));
+    if (rounded.digits == 0)
+        return as_number ? number_off_the_fast_path(out, value)
+                         : format_off_the_fast_path(out, value);
+    size_t sign_length = std::signbit(value);
+    /* Overwritten by the first digit when there is no sign. */
+    out[0] = '-';
+    return sign_length + write_six_digits(out + sign_length, rounded, as_number);
+}
+
 } // namespace
 
 size_t format_double_g(char *out, double value)
 {
-    six_digits rounded = round_to_six_digits(std::fabs(value));
-    if (rounded.digits == 0)
-        return format_off_the_fast_path(out, value);
-    size_t sign_length = std::signbit(value);
-    /* Overwritten by the first digit when there is no sign. */
-    out[0] = '-';
-    return sign_length + write_six_digits(out + sign_length, rounded);
+    return format_double(out, value, false);
+}
+
+size_t format_double_number(char *out, double value)
+{
+    return format_double(out, value, true);
 }
 
 size_t double_g_length(double value)

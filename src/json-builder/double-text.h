@@ -12,6 +12,11 @@ enum { double_text_capacity = 32 };
  * text may be used as scratch. */
 size_t format_double_g(char *out, double value);
 
+/* The same text made a JSON number, which reads back as a double: ".0"
+ * after a text with neither point nor exponent. `out` holds
+ * double_text_capacity + 2 bytes. */
+size_t format_double_number(char *out, double value);
+
 /* The length format_double_g returns, without writing the text. */
 size_t double_g_length(double value);
 

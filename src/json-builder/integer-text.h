@@ -61,44 +61,182 @@ inline size_t integer_length(json_int_t value)
     return (value < 0 ? 1 : 0) + decimal_digits(magnitude_of(value));
 }
 
-// Digits come from 32-bit arithmetic: on 32-bit ARM each 64-bit division by
-// a constant is a chain of multiplies. A magnitude above UINT32_MAX has at
-// least ten digits, so splitting off its low nine costs one 64-bit division
-// and leaves a shorter number.
-const uint32_t nine_digits = 1000000000;
+// Digits come from 32-bit arithmetic. A magnitude above UINT32_MAX has at
+// least ten digits, so splitting off its low eight leaves a shorter number.
+const uint32_t eight_digits = 100000000;
 
-// Fills count digits of magnitude backwards, ending just before end,
-// leading zeros included.
-void fill_digits_backwards(json_char *end, uint32_t magnitude, size_t count)
+// The high half of a 64 x 64-bit product.
+inline uint64_t high_product(uint64_t a, uint64_t b)
 {
-    for (; count >= 2; count -= 2) {
-        const uint32_t rest = magnitude / 100;
-        end -= 2;
-        std::memcpy(end, &digit_pairs.text[2 * (magnitude - rest * 100)], 2);
-        magnitude = rest;
+#ifdef __SIZEOF_INT128__
+    __extension__ typedef unsigned __int128 Product;
+    return static_cast<uint64_t>((Product{a} * b) >> 64);
+#else
+    const uint64_t a_low = a & UINT32_MAX;
+    const uint64_t a_high = a >> 32;
+    const uint64_t b_low = b & UINT32_MAX;
+    const uint64_t b_high = b >> 32;
+    const uint64_t high_low = a_high * b_low;
+    const uint64_t low_high = a_low * b_high;
+    const uint64_t middle =
+        ((a_low * b_low) >> 32) + (high_low & UINT32_MAX) + (low_high & UINT32_MAX);
+    return a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32);
+#endif
+}
+
+// magnitude / 10^8 by a multiply, exact for every 64-bit magnitude: on
+// 32-bit ARM a 64-bit division is a call of a library function.
+inline uint64_t divided_by_eight_digits(uint64_t magnitude)
+{
+    const uint64_t reciprocal = 0xabcc77118461cefd; // 2^90 / 10^8, rounded up
+    return high_product(magnitude, reciprocal) >> 26;
+}
+
+// Four digits of a number below 10000, leading zeros included, in memory
+// order: one multiply splits it into two pairs, one lane each, and another
+// splits both pairs into tens and ones. No lane carries into the next.
+inline uint32_t four_digit_bytes(uint32_t group)
+{
+    const uint32_t high_pair = (group * 5243) >> 19; // group / 100 below 43699
+    const uint32_t pairs = high_pair | (group - high_pair * 100) << 16;
+    const uint32_t tens = ((pairs * 103) >> 10) & 0x000f000f; // pair / 10 below 179
+    const uint32_t digits = (tens | (pairs - tens * 10) << 8) | 0x30303030;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return digits;
+#else
+    return __builtin_bswap32(digits);
+#endif
+}
+
+// The same for eight digits in one 64-bit word, lanes of 32, then 16, then
+// 8 bits, for machines with 64-bit registers.
+inline uint64_t eight_digit_bytes(uint32_t number)
+{
+    const uint32_t high = number / 10000;
+    const uint64_t quads = high | uint64_t{number - high * 10000} << 32;
+    const uint64_t high_pairs = ((quads * 10486) >> 20) & 0x0000007f0000007f; // / 100
+    const uint64_t pairs = high_pairs | (quads - high_pairs * 100) << 16;
+    const uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000f;
+    const uint64_t digits = (tens | (pairs - tens * 10) << 8) | 0x3030303030303030;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return digits;
+#else
+    return __builtin_bswap64(digits);
+#endif
+}
+
+// Eight digits of a number below 10^8, leading zeros included: on 32-bit
+// machines as two words of four.
+inline void eight_digit_text(unsigned char *text, uint32_t number)
+{
+    if constexpr (sizeof(uintptr_t) >= sizeof(uint64_t)) {
+        const uint64_t digits = eight_digit_bytes(number);
+        std::memcpy(text, &digits, 8);
+    } else {
+        const uint32_t high = number / 10000;
+        const uint32_t high_digits = four_digit_bytes(high);
+        const uint32_t low_digits = four_digit_bytes(number - high * 10000);
+        std::memcpy(text, &high_digits, 4);
+        std::memcpy(text + 4, &low_digits, 4);
     }
-    // An odd digit left over, stored without a branch: with none, the first
-    // digit is stored again over itself.
-    json_char *const at = end - count;
-    const unsigned keep = static_cast<unsigned>(count) - 1; // all ones when no digit is left
-    *at = static_cast<json_char>((static_cast<unsigned char>(*at) & keep) |
-                                 (('0' + magnitude) & ~keep));
+}
+
+// The last count digits of a number below 10^8, count from 4 to 8, as two
+// words that overlap.
+inline void put_four_to_eight_digits(json_char *out, uint32_t number, size_t count)
+{
+    unsigned char text[8];
+    eight_digit_text(text, number);
+    std::memcpy(out, text + 8 - count, 4);
+    std::memcpy(out + count - 4, text + 4, 4);
+}
+
+inline void put_digit_pair(json_char *out, uint32_t pair)
+{
+    std::memcpy(out, &digit_pairs.text[2 * pair], 2);
+}
+
+// The count digits of a number below 10^count, count from 1 to 8, without
+// leading zeros.
+inline void put_digits(json_char *out, uint32_t number, size_t count)
+{
+    if (count >= 4) {
+        put_four_to_eight_digits(out, number, count);
+    } else if (count == 3) {
+        const uint32_t hundreds = (number * 41) >> 12; // number / 100 below 1000
+        out[0] = static_cast<json_char>('0' + hundreds);
+        put_digit_pair(out + 1, number - hundreds * 100);
+    } else if (count == 2) {
+        put_digit_pair(out, number);
+    } else {
+        out[0] = static_cast<json_char>('0' + number);
+    }
+}
+
+// A magnitude that fits 32 bits: the low eight digits of one of nine or
+// ten, then the rest. Returns the end of the digits. Inlined on 64-bit
+// machines, whose registers hold the walk's state beside it; on 32-bit ARM
+// one shared copy is 1.5 KiB smaller and as fast.
+// clang-format off
+#if UINTPTR_MAX > UINT32_MAX
+[[gnu::always_inline]]
+#endif
+inline json_char *write_magnitude(json_char *out, uint32_t magnitude)
+// clang-format on
+{
+    size_t count = decimal_digits(magnitude);
+    json_char *const end = out + count;
+    if (count > 8) {
+        const uint32_t high = magnitude / eight_digits;
+        put_four_to_eight_digits(end - 8, magnitude - high * eight_digits, 8);
+        magnitude = high;
+        count -= 8;
+    }
+    put_digits(out, magnitude, count);
+    return end;
+}
+
+// The end of a magnitude's digits, and its leading part, which fits 32 bits.
+struct LeadingDigits {
+    json_char *end;
+    uint32_t magnitude;
+};
+
+// Puts down the low eight digits of a magnitude above UINT32_MAX, as often
+// as it takes to leave a leading part that fits 32 bits; the leading part
+// has exactly the digits left, as its first digit is the magnitude's.
+// Out of line: few values need it, and on 32-bit ARM its 64-bit division is
+// a call.
+[[gnu::noinline]] LeadingDigits write_low_digits(json_char *out, uint64_t magnitude)
+{
+    json_char *const end = out + decimal_digits(magnitude);
+    json_char *group = end;
+    while (magnitude > UINT32_MAX) {
+        const uint64_t high = divided_by_eight_digits(magnitude);
+        // The low digits are below 2^32, so 32 bits of the product suffice.
+        const uint32_t low =
+            static_cast<uint32_t>(magnitude) - static_cast<uint32_t>(high) * eight_digits;
+        group -= 8;
+        put_four_to_eight_digits(group, low, 8);
+        magnitude = high;
+    }
+    return {end, static_cast<uint32_t>(magnitude)};
 }
 
 // Writes the value's digits, sign first, and returns the end of the text.
-json_char *write_integer(json_char *out, json_int_t value)
+// Inlined where the writer puts a scalar down, which saves the call.
+[[gnu::always_inline]] inline json_char *write_integer(json_char *out, json_int_t value)
 {
-    uint64_t magnitude = magnitude_of(value);
+    const uint64_t magnitude = magnitude_of(value);
     // A first digit always follows, and overwrites the sign of a value that has none.
     *out = '-';
     out += value < 0 ? 1 : 0;
-    const size_t digits = decimal_digits(magnitude);
-    json_char *end = out + digits;
-    size_t leading_digits = digits;
-    for (; magnitude > UINT32_MAX; magnitude /= nine_digits, end -= 9, leading_digits -= 9)
-        fill_digits_backwards(end, static_cast<uint32_t>(magnitude % nine_digits), 9);
-    fill_digits_backwards(end, static_cast<uint32_t>(magnitude), leading_digits);
-    return out + digits;
+    const bool is_long = magnitude > UINT32_MAX;
+    LeadingDigits leading{nullptr, static_cast<uint32_t>(magnitude)};
+    if (is_long)
+        leading = write_low_digits(out, magnitude);
+    json_char *const leading_end = write_magnitude(out, leading.magnitude);
+    return is_long ? leading.end : leading_end;
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 // Internal linkage: the walk's unit is the only user, and calls inside one
 // unit may skip saving registers the callee leaves alone.
 namespace {
@@ -91,13 +95,14 @@ inline Word escape_mask(Word word, bool valid_json)
 
 // Nonzero when the word may hold an escaped byte: one below 0x20, a quote
 // or a backslash. Cheaper than the exact mask, and exact when zero, since a
-// lane borrows only where one of those bytes stands.
+// lane borrows only where one of those bytes stands. Flipping bit 1 keeps the
+// bytes below 0x20 there and moves the quote to 0x20, so one comparison
+// finds both.
 inline Word may_need_escapes(Word word)
 {
-    const Word below_space = word - byte_ones * 0x20;
-    const Word quote_is_zero = (word ^ (byte_ones * '"')) - byte_ones;
+    const Word below_space_or_quote = (word ^ (byte_ones * 0x02)) - byte_ones * 0x21;
     const Word backslash_is_zero = (word ^ (byte_ones * '\\')) - byte_ones;
-    return (below_space | quote_is_zero | backslash_is_zero) & ~word & byte_high_bits;
+    return (below_space_or_quote | backslash_is_zero) & ~word & byte_high_bits;
 }
 
 // Adds up the bytes of the mask: each 0 or 1, summed into the top byte.
@@ -231,30 +236,111 @@ inline bool is_escaped(unsigned char byte, bool valid_json)
     return escape_letter(byte) != 0 || (valid_json && byte < 0x20);
 }
 
-// Byte by byte, for the few short ends that hold an escape: out of line, so
-// that the inlined copies of the word loop stay small.
-[[gnu::noinline]] json_char *write_escaped_bytes(json_char *out, const unsigned char *from,
-                                                 const unsigned char *end, bool valid_json)
+// Strings longer than a block go a block at a time, the last block
+// overlapping the one before it: 16 bytes by SSE2 where it is there (every
+// x86-64), else two words, which share one test and one branch.
+#ifdef __SSE2__
+using Block = __m128i;
+
+inline Block load_block(const unsigned char *from)
 {
-    for (; from != end; ++from) {
-        if (is_escaped(*from, valid_json))
-            out = write_escape(out, *from);
-        else
-            *out++ = static_cast<json_char>(*from);
-    }
-    return out;
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
 }
 
-// A word is stored whole before its first escape is known; there is room,
-// since the text still to come is at least as long as the bytes to read.
-// Inlined where it is used, like the writer's scalar: the output pointer
-// then stays in a register through the walk.
-[[gnu::always_inline]] inline size_t write_escaped(json_char *destination, size_t length,
-                                                   const json_char *bytes, bool valid_json)
+inline void store_block(json_char *out, Block block)
 {
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
-    const unsigned char *const end = from + length;
-    json_char *out = destination;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
+}
+
+// Whether the block holds a byte below 0x20, a quote or a backslash: with
+// bit 1 flipped, the first two are the bytes up to 0x20.
+inline bool block_needs_escapes(Block block)
+{
+    const __m128i flipped = _mm_xor_si128(block, _mm_set1_epi8(0x02));
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i below_space_or_quote = _mm_cmpeq_epi8(_mm_min_epu8(flipped, space), flipped);
+    const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
+    return _mm_movemask_epi8(_mm_or_si128(below_space_or_quote, backslash)) != 0;
+}
+
+// A bit for each byte of the block that is escaped, as escape_mask gives
+// for words: the controls are the bytes up to 0x1f, and those from 0x08 to
+// 0x0d but 0x0b have short escapes.
+inline unsigned block_escape_mask(Block block, bool valid_json)
+{
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block);
+    const __m128i from_08 = _mm_sub_epi8(block, _mm_set1_epi8(0x08));
+    const __m128i from_08_to_0d = _mm_cmpeq_epi8(_mm_min_epu8(from_08, _mm_set1_epi8(5)), from_08);
+    const __m128i short_control =
+        _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(0x0b)), from_08_to_0d);
+    const __m128i quote_or_backslash = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+    const __m128i escaped = _mm_or_si128(valid_json ? control : short_control, quote_or_backslash);
+    return static_cast<unsigned>(_mm_movemask_epi8(escaped));
+}
+#else
+struct Block {
+    Word first;
+    Word second;
+};
+
+inline Block load_block(const unsigned char *from)
+{
+    return {load_word(from), load_word(from + word_bytes)};
+}
+
+inline void store_block(json_char *out, Block block)
+{
+    std::memcpy(out, &block.first, word_bytes);
+    std::memcpy(out + word_bytes, &block.second, word_bytes);
+}
+
+inline bool block_needs_escapes(Block block)
+{
+    return (may_need_escapes(block.first) | may_need_escapes(block.second)) != 0;
+}
+#endif
+
+const size_t block_bytes = sizeof(Block);
+
+// Whether a string of one to two words, read as its first and its last word
+// (which overlap below two words), holds a byte the cheap test cannot clear:
+// under one test.
+inline bool words_need_escapes(Word first, Word last)
+{
+#ifdef __SSE2__
+    return block_needs_escapes(
+        _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
+#else
+    return (may_need_escapes(first) | may_need_escapes(last)) != 0;
+#endif
+}
+
+// From the first block or word the cheap test could not clear to the end:
+// by SSE2 a block at a time by its exact mask, then a word at a time, by the
+// exact mask where the cheap test hits, the short end byte by byte. A block
+// or word goes down whole before its escapes are known: the text still to
+// come is at least as long as the bytes left to read. Out of line, so that
+// the inlined copies of the clean path stay small and load no table.
+[[gnu::noinline]] json_char *write_escaped_from(json_char *out, const unsigned char *from,
+                                                const unsigned char *end, bool valid_json)
+{
+#ifdef __SSE2__
+    while (static_cast<size_t>(end - from) >= block_bytes) {
+        const Block block = load_block(from);
+        store_block(out, block);
+        const unsigned mask = block_escape_mask(block, valid_json);
+        if (mask == 0) {
+            from += block_bytes;
+            out += block_bytes;
+            continue;
+        }
+        const size_t plain = static_cast<size_t>(__builtin_ctz(mask));
+        from += plain;
+        out += plain;
+        out = write_escape(out, *from++);
+    }
+#endif
     while (static_cast<size_t>(end - from) >= word_bytes) {
         const Word word = load_word(from);
         std::memcpy(out, &word, sizeof word);
@@ -269,22 +355,70 @@ inline bool is_escaped(unsigned char byte, bool valid_json)
         out += plain;
         out = write_escape(out, *from++);
     }
-    const size_t rest = static_cast<size_t>(end - from);
-    // A string of a word or more ends with a whole word. When none of its
-    // bytes is escaped, those before the rest were put down as they are,
-    // just before out, so storing the word over them puts the rest down.
-    if (length >= word_bytes) {
+    for (; from != end; ++from) {
+        if (is_escaped(*from, valid_json))
+            out = write_escape(out, *from);
+        else
+            *out++ = static_cast<json_char>(*from);
+    }
+    return out;
+}
+
+// Clean blocks and words go down as they are read; the last block or word
+// of a string overlaps the one before it, and a string shorter than a word
+// is read in overlapping halves or bytes. Up to the first block or word the
+// test cannot clear, the text is the bytes themselves, so the rest starts
+// at the same offset in both. Inlined where registers are plenty (x86-64):
+// the output pointer then stays in a register through the walk. On 32-bit
+// ARM the inlined copies push the walk's own state to the stack, and one
+// shared copy is 2.7 KiB smaller and as fast. The inlined copy takes the
+// valid_json bit by reference, which it reads only for an escape: a copy
+// would have to be kept past the stores of the text, which may alias it.
+// clang-format off
+#ifdef __SSE2__
+[[gnu::always_inline]] inline
+size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, const bool &valid_json)
+#else
+[[gnu::noinline]]
+size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, bool valid_json)
+#endif
+// clang-format on
+{
+    const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const end = start + length;
+    const auto escaped_from = [&](size_t offset) {
+        return static_cast<size_t>(
+            write_escaped_from(destination + offset, start + offset, end, valid_json) -
+            destination);
+    };
+    if (length < word_bytes) {
+        const Word bytes_as_word = load_short(start, length);
+        if (words_need_escapes(bytes_as_word, bytes_as_word))
+            return escaped_from(0);
+        copy_short(destination, start, length);
+        return length;
+    }
+    if (length <= block_bytes) {
+        const Word first = load_word(start);
         const Word last = load_word(end - word_bytes);
-        if (may_need_escapes(last) == 0) {
-            std::memcpy(out + rest - word_bytes, &last, sizeof last);
-            return static_cast<size_t>(out + rest - destination);
-        }
+        if (words_need_escapes(first, last))
+            return escaped_from(0);
+        std::memcpy(destination, &first, sizeof first);
+        std::memcpy(destination + length - word_bytes, &last, sizeof last);
+        return length;
     }
-    if (may_need_escapes(load_short(from, rest)) == 0) {
-        copy_short(out, from, rest);
-        return static_cast<size_t>(out + rest - destination);
+    size_t done = 0;
+    for (; length - done > block_bytes; done += block_bytes) {
+        const Block block = load_block(start + done);
+        if (block_needs_escapes(block))
+            return escaped_from(done);
+        store_block(destination + done, block);
     }
-    return static_cast<size_t>(write_escaped_bytes(out, from, end, valid_json) - destination);
+    const Block last = load_block(end - block_bytes);
+    if (block_needs_escapes(last))
+        return escaped_from(done);
+    store_block(destination + length - block_bytes, last);
+    return length;
 }
 
 } // namespace

@@ -16,7 +16,6 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <type_traits>
 #include <utility>
 
 namespace {
@@ -35,11 +34,28 @@ using ConversionQueue = std::vector<PendingObject>;
 
 const char emptyText[] = "";
 
-/* A null name is absent from every table. */
+/* The value filed under `name`, or null; a null name is absent from every
+ * table. Out of line: the five copies compile alike and the linker keeps
+ * one. */
 template <typename Table>
-typename Table::iterator findName(Table &table, const char *name)
+[[gnu::noinline]] typename Table::mapped_type *findValue(Table &table, const char *name)
 {
-    return name == nullptr ? table.end() : table.find(name);
+    if (name == nullptr)
+        return nullptr;
+    auto found = table.find(name);
+    return found == table.end() ? nullptr : &found->second;
+}
+
+/* The one filing path of the adds and the conversion: the first value under
+ * a name wins. The entry is built before the one descent that places it (a
+ * search and then a hinted insert compare the name twice as often) and
+ * dropped again under a taken name. Out of line, so that the tables of
+ * integers and pointers share one copy. */
+template <typename Table>
+[[gnu::noinline]] bool fileFirst(Table &table, std::string &&name,
+                                 typename Table::mapped_type &&value)
+{
+    return table.emplace(std::move(name), std::move(value)).second;
 }
 
 /* The first slot of `record` that holds a record it owns, or null when it
@@ -82,60 +98,41 @@ void dropSameSlot(JsonData &record)
         record.arrayObjectMap.begin()->second->pop_back();
 }
 
-/* The JSON text of a scalar that carries no text of its own. */
-std::string scalarText(const json_value &value)
+/* The shortest text that reads back as the double; doubles are rare
+ * members, so this stays out of the filing path. */
+[[gnu::noinline]] std::string doubleText(double number)
 {
-    switch (value.type) {
-    case json_boolean:
-        return value.u.boolean ? "true" : "false";
-    case json_double: {
-        char digits[32];
-        auto written = std::to_chars(digits, digits + sizeof digits, value.u.dbl);
-        return std::string(digits, written.ptr);
-    }
-    default:
-        return "null";
-    }
+    char digits[32];
+    auto written = std::to_chars(digits, digits + sizeof digits, number);
+    return std::string(digits, written.ptr);
 }
 
-/* Files a new empty record or list under `name` and returns it, or returns
- * null when the name is taken: nothing is built for a member that would be
- * refused. */
-template <typename Table>
-typename Table::mapped_type fileNewOwned(Table &table, std::string &&name)
-{
-    auto slot = table.lower_bound(name);
-    if (slot != table.end() && slot->first == name)
-        return nullptr;
-    std::unique_ptr<std::remove_pointer_t<typename Table::mapped_type>> owned(
-        new std::remove_pointer_t<typename Table::mapped_type>);
-    table.emplace_hint(slot, std::move(name), owned.get());
-    return owned.release();
-}
-
+/* Files a new record under the member's name and queues it for the
+ * object's members. */
 void fileObject(JsonData &record, std::string &&name, const json_value &object,
                 ConversionQueue &queue)
 {
-    JsonData *nested = fileNewOwned(record.objectMap, std::move(name));
-    if (nested != nullptr)
-        queue.push_back({nested, &object});
+    std::unique_ptr<JsonData> nested(new JsonData);
+    if (fileFirst(record.objectMap, std::move(name), nested.get()))
+        queue.push_back({nested.release(), &object});
 }
 
 /* Files the object elements of `array` as a record list under `name`,
  * skipping elements of other types. */
-void fileRecordList(JsonData &record, std::string &&name, const json_value &array,
-                    ConversionQueue &queue)
+[[gnu::noinline]] void fileRecordList(JsonData &record, std::string &&name, const json_value &array,
+                                      ConversionQueue &queue)
 {
-    RecordList *list = fileNewOwned(record.arrayObjectMap, std::move(name));
-    if (list == nullptr)
+    std::unique_ptr<RecordList> list(new RecordList);
+    if (!fileFirst(record.arrayObjectMap, std::move(name), list.get()))
         return;
-    list->reserve(array.u.array.length);
+    RecordList *owned = list.release();
+    owned->reserve(array.u.array.length);
     for (unsigned int i = 0; i < array.u.array.length; ++i) {
         const json_value &element = *array.u.array.values[i];
         if (element.type != json_object)
             continue;
-        list->push_back(new JsonData);
-        queue.push_back({list->back(), &element});
+        owned->push_back(new JsonData);
+        queue.push_back({owned->back(), &element});
     }
 }
 
@@ -176,7 +173,7 @@ private:
 
 /* The string elements of `array`, in order; elements of other types and
  * null texts are skipped. */
-std::vector<std::string> textList(const json_value &array)
+[[gnu::noinline]] std::vector<std::string> textList(const json_value &array)
 {
     json_value *const *const end = array.u.array.values + array.u.array.length;
     return std::vector<std::string>(TextElements(array.u.array.values, end),
@@ -191,7 +188,7 @@ void fileArray(JsonData &record, std::string &&name, const json_value &array,
         return;
     switch (array.u.array.values[0]->type) {
     case json_string:
-        record.AddArray(std::move(name), textList(array));
+        fileFirst(record.arrayMap, std::move(name), textList(array));
         break;
     case json_object:
         fileRecordList(record, std::move(name), array, queue);
@@ -211,8 +208,8 @@ void fileMember(JsonData &record, const json_object_entry &member, ConversionQue
     switch (value.type) {
     case json_integer:
         // The low 32 bits, as two's complement.
-        record.AddInt(std::move(name),
-                      static_cast<int32_t>(static_cast<uint32_t>(value.u.integer)));
+        fileFirst(record.intMap, std::move(name),
+                  static_cast<int32_t>(static_cast<uint32_t>(value.u.integer)));
         break;
     case json_object:
         fileObject(record, std::move(name), value, queue);
@@ -222,12 +219,16 @@ void fileMember(JsonData &record, const json_object_entry &member, ConversionQue
         break;
     case json_string:
         if (value.u.string.ptr != nullptr)
-            record.AddString(std::move(name), value.u.string.ptr);
+            fileFirst(record.stringMap, std::move(name), value.u.string.ptr);
         break;
     case json_double:
+        fileFirst(record.stringMap, std::move(name), doubleText(value.u.dbl));
+        break;
     case json_boolean:
+        fileFirst(record.stringMap, std::move(name), value.u.boolean ? "true" : "false");
+        break;
     case json_null:
-        record.AddString(std::move(name), scalarText(value));
+        fileFirst(record.stringMap, std::move(name), "null");
         break;
     default:
         break;
@@ -290,57 +291,56 @@ JsonData::~JsonData()
 
 void JsonData::AddString(std::string name, std::string value)
 {
-    stringMap.try_emplace(std::move(name), std::move(value));
+    fileFirst(stringMap, std::move(name), std::move(value));
 }
 
 void JsonData::AddInt(std::string name, int32_t value)
 {
-    intMap.try_emplace(std::move(name), value);
+    fileFirst(intMap, std::move(name), std::move(value));
 }
 
 void JsonData::AddObject(std::string name, JsonData *record)
 {
-    objectMap.try_emplace(std::move(name), record);
+    fileFirst(objectMap, std::move(name), std::move(record));
 }
 
 void JsonData::AddArray(std::string name, std::vector<std::string> texts)
 {
-    arrayMap.try_emplace(std::move(name), std::move(texts));
+    fileFirst(arrayMap, std::move(name), std::move(texts));
 }
 
 void JsonData::AddArray(std::string name, std::vector<JsonData *> *records)
 {
-    arrayObjectMap.try_emplace(std::move(name), records);
+    fileFirst(arrayObjectMap, std::move(name), std::move(records));
 }
 
 const char *JsonData::GetString(const char *name)
 {
-    auto found = findName(stringMap, name);
-    return found == stringMap.end() ? emptyText : found->second.c_str();
+    const std::string *found = findValue(stringMap, name);
+    return found == nullptr ? emptyText : found->c_str();
 }
 
 int32_t JsonData::GetInt(const char *name)
 {
-    auto found = findName(intMap, name);
-    return found == intMap.end() ? -1 : found->second;
+    const int32_t *found = findValue(intMap, name);
+    return found == nullptr ? -1 : *found;
 }
 
 JsonData *JsonData::GetObject(const char *name)
 {
-    auto found = findName(objectMap, name);
-    return found == objectMap.end() ? nullptr : found->second;
+    JsonData *const *found = findValue(objectMap, name);
+    return found == nullptr ? nullptr : *found;
 }
 
 std::vector<std::string> *JsonData::GetArray(const char *name)
 {
-    auto found = findName(arrayMap, name);
-    return found == arrayMap.end() ? nullptr : &found->second;
+    return findValue(arrayMap, name);
 }
 
 std::vector<JsonData *> *JsonData::GetArrayObject(const char *name)
 {
-    auto found = findName(arrayObjectMap, name);
-    return found == arrayObjectMap.end() ? nullptr : found->second;
+    RecordList *const *found = findValue(arrayObjectMap, name);
+    return found == nullptr ? nullptr : *found;
 }
 
 int32_t JsonData::parseJsonFile(const char *path)

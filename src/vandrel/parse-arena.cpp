@@ -17,6 +17,101 @@ size_t aligned(size_t size)
     return (size + alignment - 1) & ~(alignment - 1);
 }
 
+bool isSpace(char byte)
+{
+    return static_cast<unsigned char>(byte) <= ' ' &&
+           (byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t');
+}
+
+/* Bytes that end a token by themselves: white space beside one separates
+ * nothing. */
+bool isDelimiter(char byte)
+{
+    switch (byte) {
+    case '{':
+    case '}':
+    case '[':
+    case ']':
+    case ',':
+    case ':':
+    case '"':
+        return true;
+    default:
+        return false;
+    }
+}
+
+/* The first byte at or after `from` that is not white space, or `end`.
+ * Indentation goes four spaces at a time. */
+const char *pastSpace(const char *from, const char *end)
+{
+    const uint32_t fourSpaces = 0x20202020;
+    for (;;) {
+        uint32_t four;
+        while (end - from >= 4 && (std::memcpy(&four, from, sizeof four), four == fourSpaces))
+            from += 4;
+        while (from != end && *from == ' ')
+            ++from;
+        if (from == end || !isSpace(*from))
+            return from;
+        ++from;
+    }
+}
+
+/* Just past the closing quote of the string that opens at `open`, or `end`.
+ * A quote is escaped by an odd run of backslashes before it; the run stops at
+ * the opening quote at the latest. */
+const char *pastString(const char *open, const char *end)
+{
+    const char *from = open + 1;
+    for (;;) {
+        const auto *quote =
+            static_cast<const char *>(std::memchr(from, '"', static_cast<size_t>(end - from)));
+        if (quote == nullptr)
+            return end;
+        const char *run = quote;
+        while (run[-1] == '\\')
+            --run;
+        if ((quote - run) % 2 == 0)
+            return quote + 1;
+        from = quote + 1;
+    }
+}
+
+char *copyBytes(char *copy, const char *from, const char *to)
+{
+    std::memcpy(copy, from, static_cast<size_t>(to - from));
+    return copy + (to - from);
+}
+
+/* json-parser spends some sixty instructions on each byte of white space over
+ * its two passes, and indented documents are a quarter to two thirds white
+ * space. The copy keeps white space only inside strings and between two bare
+ * bytes (of numbers, literals or garbage): json-parser skips any other run,
+ * or ends a number at it, just as it does at the delimiter beside it, so it
+ * reads the same values and refuses the same texts. Returns the copy's end. */
+char *copyCompacted(const char *text, size_t length, char *copy)
+{
+    const char *at = text;
+    const char *const end = text + length;
+    char *const start = copy;
+    while (at != end) {
+        if (*at == '"') {
+            const char *past = pastString(at, end);
+            copy = copyBytes(copy, at, past);
+            at = past;
+        } else if (isSpace(*at)) {
+            const char *past = pastSpace(at + 1, end);
+            if (copy != start && !isDelimiter(copy[-1]) && past != end && !isDelimiter(*past))
+                copy = copyBytes(copy, at, past);
+            at = past;
+        } else {
+            *copy++ = *at++;
+        }
+    }
+    return copy;
+}
+
 } // namespace
 
 struct alignas(std::max_align_t) ParseArena::Block {
@@ -63,6 +158,15 @@ void *ParseArena::allocate(size_t size, bool zero)
     return memory;
 }
 
+/* The last allocation ends at `end` after all: the rest of it goes back to
+ * the block. */
+void ParseArena::giveBackAfter(char *end)
+{
+    size_t unused = static_cast<size_t>(free_ - end) & ~(alignment - 1);
+    free_ -= unused;
+    left_ += unused;
+}
+
 void *ParseArena::allocateFor(size_t size, int zero, void *arena)
 {
     return static_cast<ParseArena *>(arena)->allocate(size, zero != 0);
@@ -83,8 +187,9 @@ const json_value *ParseArena::parse(const char *text, size_t length)
     if (setjmp(escape_) != 0)
         return nullptr;
     auto *terminated = static_cast<char *>(allocate(length + 1, false));
-    std::memcpy(terminated, text, length);
-    terminated[length] = '\0';
+    char *copyEnd = copyCompacted(text, length, terminated);
+    *copyEnd = '\0';
+    giveBackAfter(copyEnd + 1);
     blockSize_ = length / 2 + smallestBlock;
-    return json_parse_ex(&settings, terminated, length, nullptr);
+    return json_parse_ex(&settings, terminated, static_cast<size_t>(copyEnd - terminated), nullptr);
 }

@@ -16,8 +16,8 @@ public:
     ParseArena &operator=(const ParseArena &) = delete;
 
     /* Parses a NUL-terminated copy of exactly length bytes of text (json-parser
-     * reads one byte past an unfinished literal) with default settings but
-     * for the allocator. Null when json-parser refuses the text or memory
+     * reads one byte past an unfinished literal), less the white space that
+     * separates nothing, with default settings but for the allocator. Null when json-parser refuses the text or memory
      * runs out. The tree lives in the arena: it is never freed on its own. */
     const json_value *parse(const char *text, size_t length);
 
@@ -26,6 +26,7 @@ private:
 
     void *allocate(size_t size, bool zero);
     void addBlock(size_t size);
+    void giveBackAfter(char *end);
     static void *allocateFor(size_t size, int zero, void *arena);
     static void releaseNothing(void *, void *) {}
 

@@ -31,18 +31,34 @@ std::string our_text(double value)
     return std::string(text, length);
 }
 
+/* A JSON number reads back as a double: ".0" goes after a text with neither
+ * point nor exponent. */
+std::string as_number(const std::string &text)
+{
+    return text.find_first_of(".e") != std::string::npos ? text : text + ".0";
+}
+
+std::string our_number(double value)
+{
+    char text[double_text_capacity + 2];
+    size_t length = format_double_number(text, value);
+    return std::string(text, length);
+}
+
+/* The text, its length without writing, and the text as a JSON number. */
 ::testing::AssertionResult matches_printf(double value)
 {
     std::string expected = printf_text(value);
     std::string actual = our_text(value);
     size_t length = double_g_length(value);
-    if (actual == expected && length == expected.size())
+    std::string number = our_number(value);
+    if (actual == expected && length == expected.size() && number == as_number(expected))
         return ::testing::AssertionSuccess();
     char exact[64];
     std::snprintf(exact, sizeof exact, "%a = %.17g", value, value);
     return ::testing::AssertionFailure()
            << exact << ": wrote \"" << actual << "\", printf writes \"" << expected
-           << "\"; length without writing: " << length;
+           << "\"; length without writing: " << length << "; as a number: \"" << number << "\"";
 }
 
 using test_support::double_of_bits;

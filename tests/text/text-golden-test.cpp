@@ -343,14 +343,20 @@ std::string escaped(const std::string &bytes, bool valid_json)
     return text;
 }
 
-// Strings are scanned several bytes at a time: every byte value, alone or
-// twice, at every place of strings long enough to span a few such steps,
-// with and without valid JSON.
+// Strings are scanned several bytes at a time, in words and in blocks of 16
+// or two words: every byte value, alone or twice, at every place of strings
+// long enough to span a few such steps, and around two blocks, with and
+// without valid JSON.
 TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
 {
+    std::vector<size_t> lengths;
+    for (size_t length = 1; length <= 19; ++length)
+        lengths.push_back(length);
+    for (size_t length = 31; length <= 34; ++length)
+        lengths.push_back(length);
     for (int byte = 0; byte < 256; ++byte) {
         for (const bool valid_json : {false, true}) {
-            for (size_t length = 1; length <= 19; ++length) {
+            for (const size_t length : lengths) {
                 for (size_t place = 0; place < length; ++place) {
                     for (const size_t second : {place, length - 1, (place + 1) % length}) {
                         std::string bytes(length, 'a');
@@ -375,21 +381,36 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
     }
 }
 
-// Digits are counted from the bit length and written two at a time: every
-// count from 1 to 19, at its edges, both signs, each after a comma.
+// Digits are counted from the bit length and written from 32-bit parts,
+// eight at a time from the end: every count from 1 to 19, at its edges, at
+// the edges of the 32-bit part before and after each split of eight, digits
+// of every kind in each place, both signs, each after a comma.
 TEST(TextEdges, IntegersAtEveryDigitCountEdge)
 {
-    std::vector<json_int_t> values;
+    std::vector<json_int_t> edges;
     for (json_int_t power = 1;; power *= 10) {
-        for (const json_int_t value : {power - 1, power, power + 1}) {
-            values.push_back(value);
-            values.push_back(-value);
-        }
+        edges.push_back(power);
         if (power > INT64_MAX / 10)
             break;
     }
+    const json_int_t two_to_32 = json_int_t{1} << 32;
+    edges.push_back(two_to_32);
+    edges.push_back(two_to_32 * 100000000);
+    std::vector<json_int_t> values;
+    for (const json_int_t edge : edges) {
+        for (const json_int_t value : {edge - 1, edge, edge + 1}) {
+            values.push_back(value);
+            values.push_back(-value);
+        }
+    }
+    json_int_t digits = 0; // 1, 12, ... 1234567890123456789
+    for (int count = 1; count <= 19; ++count) {
+        digits = digits * 10 + count % 10;
+        values.push_back(-digits);
+    }
     values.push_back(INT64_MAX);
     values.push_back(INT64_MIN);
+    values.push_back(INT64_MIN + 1);
     for (const json_int_t value : values) {
         Tree tree(array_of({json_integer_new(7), json_integer_new(value)}));
         const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));

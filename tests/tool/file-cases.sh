@@ -150,6 +150,24 @@ owner_warning)
     [ "$(stat -c %u:%g shared/file.json)" = 4321:4321 ] || fail "unexpected owner"
     expect_same shared/file.json "$expected/indented.json"
     ;;
+output_beyond_free_space)
+    # A million levels, indented, make terabytes: refused before a byte is
+    # written, not left to fill the file system. The size limit only stops a
+    # writer that would try.
+    { head -c 1000000 /dev/zero | tr '\0' '['; head -c 1000000 /dev/zero | tr '\0' ']'; } >deep.json
+    cp sample.json out.json
+    for args in "-o out.json deep.json" "-i deep.json"; do
+        cp deep.json deep-before.json
+        # shellcheck disable=SC2086
+        (ulimit -f 65536 && timeout 60 $emulator "$jsonfmt" $args 2>err)
+        status=$?
+        expect_status 1
+        expect_error "^jsonfmt: deep.json: output too large"
+        expect_same out.json sample.json
+        expect_same deep.json deep-before.json
+        no_temporary_left
+    done
+    ;;
 sparse_input)
     # Refused from its size: reading it would take 4.3 GB.
     truncate -s 4300M big.json

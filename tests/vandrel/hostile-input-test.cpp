@@ -53,6 +53,17 @@ const HostileCase hostileCases[] = {
     {"NulInsteadOfAValue", "{\"a\":\0}"s, -1, "{}"},
     {"OnlyANul", "\0"s, -1, "{}"},
     {"CompleteDocument", R"({"a":true,"b":[null],"c":false})", 0, "{s:a=true s:c=false}"},
+    // White space between two bare tokens must still part them.
+    {"SpaceBetweenTwoNumbers", R"({"a":[1 2]})", -1, "{}"},
+    {"SpaceAfterAMinus", R"({"a":- 1})", -1, "{}"},
+    {"SpaceInsideALiteral", R"({"a":tr ue})", -1, "{}"},
+    {"SpaceAroundEveryDelimiter",
+     " {\r\n\t\"a\" : [ \"x\" ,\n\"y\" ] , \"b\" :\t{ \"c\" : 1 } } \n", 0,
+     "{o:b={i:c=1} a:a=[x,y]}"},
+    {"SpaceInsideATextAfterEscapedQuotes", R"({ "a" : " x \" , y \\" , "b" : 1 })", 0,
+     R"({s:a= x " , y \ i:b=1})"},
+    {"UnclosedTextEndingInSpaces", "{\"a\":\"x   ", -1, "{}"},
+    {"SpacesAroundTheNulAfterTheDocument", "{\"a\":1} \0 , x"s, 0, "{i:a=1}"},
 };
 
 std::string hostileTitle(const testing::TestParamInfo<HostileCase> &info)

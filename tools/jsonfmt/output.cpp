@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,9 +145,36 @@ bool fill_temporary(TemporaryFile &file, const Output &output, const FileIdentit
            fsync(file.fd()) == 0 && file.close_file();
 }
 
+/* Bytes a new file in folder may take; SIZE_MAX when that cannot be told.
+ * Root may use the blocks kept back for it. */
+size_t room_in(const std::string &folder)
+{
+    struct statvfs status;
+    if (statvfs(folder.c_str(), &status) != 0)
+        return SIZE_MAX;
+    unsigned long long blocks = geteuid() == 0 ? status.f_bfree : status.f_bavail;
+    unsigned long long bytes = blocks * status.f_frsize;
+    return bytes < SIZE_MAX ? static_cast<size_t>(bytes) : SIZE_MAX;
+}
+
+/* A text the file system cannot hold would fill it, starving everything
+ * else on the device, before the write fails. The replaced file's blocks
+ * are freed only after the rename, so they do not count. */
+void require_room(const std::string &folder, const Output &output)
+{
+    size_t length = output.length_bound();
+    if (length == SIZE_MAX)
+        throw OutputTooLarge();
+    size_t room = room_in(folder);
+    if (length > room)
+        throw OutputTooLarge(" (" + std::to_string(length) + " bytes; " + std::to_string(room) +
+                             " free in " + folder + ")");
+}
+
 std::string replace_file(const std::string &path, const Output &output)
 {
     std::string target = link_target(path);
+    require_room(folder_of(target), output);
     FileIdentity identity = identity_of(target);
     TemporaryFile file(folder_of(target), base_of(target), path);
     int owner_error = 0;
@@ -205,6 +233,14 @@ bool Output::write_to(int fd) const
     const char *end_of_text = line_break(format_);
     return json_serialize_to(root_, format_, write_piece, &fd) == 0 &&
            write_all(fd, end_of_text, std::strlen(end_of_text));
+}
+
+size_t Output::length_bound() const
+{
+    if (root_ == nullptr)
+        return text_.size();
+    size_t measure = json_measure_ex(root_, format_);
+    return measure == SIZE_MAX ? SIZE_MAX : measure - 1 + std::strlen(line_break(format_));
 }
 
 std::string Output::text() const

@@ -4,15 +4,20 @@
 
 #include "json-builder.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace jsonfmt {
 
-/* A text longer than the measure can count or memory can hold. */
+/* A text longer than the measure can count, memory can hold or the file
+ * system has room for. */
 struct OutputTooLarge : std::runtime_error {
-    OutputTooLarge() : std::runtime_error("output too large") {}
+    explicit OutputTooLarge(const std::string &detail = "")
+        : std::runtime_error("output too large" + detail)
+    {
+    }
 };
 
 /* The text of root in format, ended by one line break (CR LF when the
@@ -33,6 +38,8 @@ public:
     bool write_to(int fd) const;
     /* The whole text at once. */
     std::string text() const;
+    /* At least the length of the text; SIZE_MAX when the measure saturates. */
+    size_t length_bound() const;
 
 private:
     std::string text_;
@@ -45,7 +52,8 @@ private:
  * directly. Any other is replaced: the text goes to a temporary file beside
  * it, renamed over it once complete, so path holds either its old bytes or
  * all of the text. Symbolic links are followed, dangling ones too, and an existing
- * file keeps its permissions and, where allowed, its owner. Returns a
+ * file keeps its permissions and, where allowed, its owner. A text that the
+ * file system has no room for is refused before anything is written. Returns a
  * warning when the owner could not be kept, else an empty text. */
 std::string write_file(const std::string &path, const Output &output);
 
