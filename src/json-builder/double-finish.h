@@ -32,15 +32,12 @@ struct DoubleBits {
     bool valid_json;
 };
 
-// The exact length of the text write_double_with_bits writes: the text
-// itself, on the stack, as a length-only twin would cost 1 KiB of code.
+// The exact length of the text write_double_with_bits writes.
 size_t double_length_with_bits(double value, DoubleBits bits)
 {
     if (std::isfinite(value)) {
-        if (bits.exact) {
-            char text[exact_double_text_capacity];
-            return format_double_exact(text, value);
-        }
+        if (bits.exact)
+            return double_exact_length(value);
     } else if (bits.valid_json) {
         return 4;
     }
