@@ -434,7 +434,7 @@ private:
 };
 
 // Any outlet behind one face, so that one copy of the writer serves all
-// three (a copy per outlet costs 3 KiB of the armhf library): a drain is
+// three (a copy per outlet costs 1.3 KiB of the armhf library): a drain is
 // rare enough to go through a pointer, and the room it leaves is kept here
 // for the writer to read directly.
 class AnyOutlet {
