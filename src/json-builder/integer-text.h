@@ -174,8 +174,15 @@ inline void put_digits(json_char *out, uint32_t number, size_t count)
 }
 
 // A magnitude that fits 32 bits: the low eight digits of one of nine or
-// ten, then the rest. Returns the end of the digits.
+// ten, then the rest. Returns the end of the digits. Inlined on 64-bit
+// machines, whose registers hold the walk's state beside it; on 32-bit ARM
+// one shared copy is 1.5 KiB smaller and as fast.
+// clang-format off
+#if UINTPTR_MAX > UINT32_MAX
+[[gnu::always_inline]]
+#endif
 inline json_char *write_magnitude(json_char *out, uint32_t magnitude)
+// clang-format on
 {
     size_t count = decimal_digits(magnitude);
     json_char *const end = out + count;
@@ -217,7 +224,8 @@ struct LeadingDigits {
 }
 
 // Writes the value's digits, sign first, and returns the end of the text.
-json_char *write_integer(json_char *out, json_int_t value)
+// Inlined where the writer puts a scalar down, which saves the call.
+[[gnu::always_inline]] inline json_char *write_integer(json_char *out, json_int_t value)
 {
     const uint64_t magnitude = magnitude_of(value);
     // A first digit always follows, and overwrites the sign of a value that has none.

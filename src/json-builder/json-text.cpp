@@ -630,14 +630,16 @@ private:
     }
 
     // Whole words of the indent character, the last one ending where the
-    // run ends; a short run by halves or bytes that overlap likewise.
+    // run ends, so that a run of up to two words takes two stores; a short
+    // run by halves or bytes that overlap likewise.
     void put_indentation(size_t count)
     {
         json_char *const out = out_;
         out_ += count;
         if (count >= word_bytes) {
-            for (size_t done = word_bytes; done < count; done += word_bytes)
-                std::memcpy(out + done - word_bytes, &indent_word_, word_bytes);
+            std::memcpy(out, &indent_word_, word_bytes);
+            for (size_t done = word_bytes; done + word_bytes < count; done += word_bytes)
+                std::memcpy(out + done, &indent_word_, word_bytes);
             std::memcpy(out + count - word_bytes, &indent_word_, word_bytes);
         } else if (has_half_words && count >= half_bytes) {
             std::memcpy(out, &indent_word_, half_bytes);

@@ -236,37 +236,6 @@ inline bool is_escaped(unsigned char byte, bool valid_json)
     return escape_letter(byte) != 0 || (valid_json && byte < 0x20);
 }
 
-// From the first word the cheap test could not clear to the end: a word at
-// a time, by the exact mask where the cheap test hits, the short end byte by
-// byte. A word goes down whole before its escapes are known: the text still
-// to come is at least as long as the bytes left to read. Out of line, so
-// that the inlined copies of the clean path stay small and load no table.
-[[gnu::noinline]] json_char *write_escaped_from(json_char *out, const unsigned char *from,
-                                                const unsigned char *end, bool valid_json)
-{
-    while (static_cast<size_t>(end - from) >= word_bytes) {
-        const Word word = load_word(from);
-        std::memcpy(out, &word, sizeof word);
-        const Word mask = may_need_escapes(word) == 0 ? 0 : escape_mask(word, valid_json);
-        if (mask == 0) {
-            from += word_bytes;
-            out += word_bytes;
-            continue;
-        }
-        const size_t plain = first_byte_in_mask(mask);
-        from += plain;
-        out += plain;
-        out = write_escape(out, *from++);
-    }
-    for (; from != end; ++from) {
-        if (is_escaped(*from, valid_json))
-            out = write_escape(out, *from);
-        else
-            *out++ = static_cast<json_char>(*from);
-    }
-    return out;
-}
-
 // Strings longer than a block go a block at a time, the last block
 // overlapping the one before it: 16 bytes by SSE2 where it is there (every
 // x86-64), else two words, which share one test and one branch.
@@ -293,6 +262,22 @@ inline bool block_needs_escapes(Block block)
     const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
     return _mm_movemask_epi8(_mm_or_si128(below_space_or_quote, backslash)) != 0;
 }
+
+// A bit for each byte of the block that is escaped, as escape_mask gives
+// for words: the controls are the bytes up to 0x1f, and those from 0x08 to
+// 0x0d but 0x0b have short escapes.
+inline unsigned block_escape_mask(Block block, bool valid_json)
+{
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block);
+    const __m128i from_08 = _mm_sub_epi8(block, _mm_set1_epi8(0x08));
+    const __m128i from_08_to_0d = _mm_cmpeq_epi8(_mm_min_epu8(from_08, _mm_set1_epi8(5)), from_08);
+    const __m128i short_control =
+        _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(0x0b)), from_08_to_0d);
+    const __m128i quote_or_backslash = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                    _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
+    const __m128i escaped = _mm_or_si128(valid_json ? control : short_control, quote_or_backslash);
+    return static_cast<unsigned>(_mm_movemask_epi8(escaped));
+}
 #else
 struct Block {
     Word first;
@@ -318,6 +303,67 @@ inline bool block_needs_escapes(Block block)
 
 const size_t block_bytes = sizeof(Block);
 
+// Whether a string of one to two words, read as its first and its last word
+// (which overlap below two words), holds a byte the cheap test cannot clear:
+// under one test.
+inline bool words_need_escapes(Word first, Word last)
+{
+#ifdef __SSE2__
+    return block_needs_escapes(
+        _mm_set_epi64x(static_cast<long long>(last), static_cast<long long>(first)));
+#else
+    return (may_need_escapes(first) | may_need_escapes(last)) != 0;
+#endif
+}
+
+// From the first block or word the cheap test could not clear to the end:
+// by SSE2 a block at a time by its exact mask, then a word at a time, by the
+// exact mask where the cheap test hits, the short end byte by byte. A block
+// or word goes down whole before its escapes are known: the text still to
+// come is at least as long as the bytes left to read. Out of line, so that
+// the inlined copies of the clean path stay small and load no table.
+[[gnu::noinline]] json_char *write_escaped_from(json_char *out, const unsigned char *from,
+                                                const unsigned char *end, bool valid_json)
+{
+#ifdef __SSE2__
+    while (static_cast<size_t>(end - from) >= block_bytes) {
+        const Block block = load_block(from);
+        store_block(out, block);
+        const unsigned mask = block_escape_mask(block, valid_json);
+        if (mask == 0) {
+            from += block_bytes;
+            out += block_bytes;
+            continue;
+        }
+        const size_t plain = static_cast<size_t>(__builtin_ctz(mask));
+        from += plain;
+        out += plain;
+        out = write_escape(out, *from++);
+    }
+#endif
+    while (static_cast<size_t>(end - from) >= word_bytes) {
+        const Word word = load_word(from);
+        std::memcpy(out, &word, sizeof word);
+        const Word mask = may_need_escapes(word) == 0 ? 0 : escape_mask(word, valid_json);
+        if (mask == 0) {
+            from += word_bytes;
+            out += word_bytes;
+            continue;
+        }
+        const size_t plain = first_byte_in_mask(mask);
+        from += plain;
+        out += plain;
+        out = write_escape(out, *from++);
+    }
+    for (; from != end; ++from) {
+        if (is_escaped(*from, valid_json))
+            out = write_escape(out, *from);
+        else
+            *out++ = static_cast<json_char>(*from);
+    }
+    return out;
+}
+
 // Clean blocks and words go down as they are read; the last block or word
 // of a string overlaps the one before it, and a string shorter than a word
 // is read in overlapping halves or bytes. Up to the first block or word the
@@ -325,14 +371,17 @@ const size_t block_bytes = sizeof(Block);
 // at the same offset in both. Inlined where registers are plenty (x86-64):
 // the output pointer then stays in a register through the walk. On 32-bit
 // ARM the inlined copies push the walk's own state to the stack, and one
-// shared copy is 2.7 KiB smaller and as fast.
+// shared copy is 2.7 KiB smaller and as fast. The inlined copy takes the
+// valid_json bit by reference, which it reads only for an escape: a copy
+// would have to be kept past the stores of the text, which may alias it.
 // clang-format off
 #ifdef __SSE2__
 [[gnu::always_inline]] inline
+size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, const bool &valid_json)
 #else
 [[gnu::noinline]]
-#endif
 size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, bool valid_json)
+#endif
 // clang-format on
 {
     const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
@@ -343,35 +392,32 @@ size_t write_escaped(json_char *destination, size_t length, const json_char *byt
             destination);
     };
     if (length < word_bytes) {
-        if (may_need_escapes(load_short(start, length)) != 0)
+        const Word bytes_as_word = load_short(start, length);
+        if (words_need_escapes(bytes_as_word, bytes_as_word))
             return escaped_from(0);
         copy_short(destination, start, length);
         return length;
     }
-    size_t done = 0;
-    if (length > block_bytes) {
-        for (; length - done > block_bytes; done += block_bytes) {
-            const Block block = load_block(start + done);
-            if (block_needs_escapes(block))
-                return escaped_from(done);
-            store_block(destination + done, block);
-        }
-        const Block last = load_block(end - block_bytes);
-        if (block_needs_escapes(last))
-            return escaped_from(done);
-        store_block(destination + length - block_bytes, last);
+    if (length <= block_bytes) {
+        const Word first = load_word(start);
+        const Word last = load_word(end - word_bytes);
+        if (words_need_escapes(first, last))
+            return escaped_from(0);
+        std::memcpy(destination, &first, sizeof first);
+        std::memcpy(destination + length - word_bytes, &last, sizeof last);
         return length;
     }
-    for (; length - done > word_bytes; done += word_bytes) {
-        const Word word = load_word(start + done);
-        if (may_need_escapes(word) != 0)
+    size_t done = 0;
+    for (; length - done > block_bytes; done += block_bytes) {
+        const Block block = load_block(start + done);
+        if (block_needs_escapes(block))
             return escaped_from(done);
-        std::memcpy(destination + done, &word, sizeof word);
+        store_block(destination + done, block);
     }
-    const Word last = load_word(end - word_bytes);
-    if (may_need_escapes(last) != 0)
+    const Block last = load_block(end - block_bytes);
+    if (block_needs_escapes(last))
         return escaped_from(done);
-    std::memcpy(destination + length - word_bytes, &last, sizeof last);
+    store_block(destination + length - block_bytes, last);
     return length;
 }
 
