@@ -47,15 +47,17 @@ template <typename Table>
 }
 
 /* The one filing path of the adds and the conversion: the first value under
- * a name wins. The entry is built before the one descent that places it (a
- * search and then a hinted insert compare the name twice as often) and
- * dropped again under a taken name. Out of line, so that the tables of
- * integers and pointers share one copy. */
+ * a name wins. The entry is built first and placed by one descent, after one
+ * look at the greatest name (emplace and try_emplace search, then compare
+ * twice more to insert); under a taken name it is dropped again. Out of
+ * line, so that the tables of integers and pointers share one copy. */
 template <typename Table>
 [[gnu::noinline]] bool fileFirst(Table &table, std::string &&name,
                                  typename Table::mapped_type &&value)
 {
-    return table.emplace(std::move(name), std::move(value)).second;
+    const size_t filed = table.size();
+    table.emplace_hint(table.end(), std::move(name), std::move(value));
+    return table.size() != filed;
 }
 
 /* The first slot of `record` that holds a record it owns, or null when it

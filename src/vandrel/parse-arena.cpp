@@ -112,6 +112,18 @@ char *copyCompacted(const char *text, size_t length, char *copy)
     return copy;
 }
 
+/* Whether white space is common enough in the first kilobyte to pay for the
+ * compacting copy, which costs a tenth of what each byte it leaves out saves;
+ * a dense text, such as a long run of numbers, is copied as it is. */
+bool spaceIsCommon(const char *text, size_t length)
+{
+    const char *const sampleEnd = text + (length < 1024 ? length : 1024);
+    size_t spaces = 0;
+    for (const char *at = text; at != sampleEnd; ++at)
+        spaces += isSpace(*at);
+    return spaces * 16 >= static_cast<size_t>(sampleEnd - text);
+}
+
 } // namespace
 
 struct alignas(std::max_align_t) ParseArena::Block {
@@ -153,7 +165,11 @@ void *ParseArena::allocate(size_t size, bool zero)
     void *memory = free_;
     free_ += rounded;
     left_ -= rounded;
-    if (zero)
+    // json-parser asks for zeroed memory only for its values: a clearing of
+    // known size takes a few stores instead of a call.
+    if (zero && size == sizeof(json_value))
+        std::memset(memory, 0, sizeof(json_value));
+    else if (zero)
         std::memset(memory, 0, size);
     return memory;
 }
@@ -187,7 +203,8 @@ const json_value *ParseArena::parse(const char *text, size_t length)
     if (setjmp(escape_) != 0)
         return nullptr;
     auto *terminated = static_cast<char *>(allocate(length + 1, false));
-    char *copyEnd = copyCompacted(text, length, terminated);
+    char *copyEnd = spaceIsCommon(text, length) ? copyCompacted(text, length, terminated)
+                                                : copyBytes(terminated, text, text + length);
     *copyEnd = '\0';
     giveBackAfter(copyEnd + 1);
     blockSize_ = length / 2 + smallestBlock;

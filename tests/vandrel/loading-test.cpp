@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,6 +220,22 @@ TEST(ContentsLength, ExactlyLengthBytesAreRead)
     EXPECT_EQ(cut.parseJsonContents(text, 6), -1);
     EXPECT_EQ(recordText(&cut), "{}");
     takeErrorLines();
+}
+
+/* Indentation is most of this text: its copy leaves the first block of the
+ * parse's memory to the tree, which outgrows it. */
+TEST(ContentsLength, IndentedDocumentLargerThanItsFirstBlock)
+{
+    std::string text = "{";
+    for (int i = 0; i < 5000; ++i)
+        text += (i == 0 ? "\n        \"k" : ",\n        \"k") + std::to_string(i) +
+                "\" : [ \"x\" , \"y\" ]";
+    text += "\n}\n";
+    JsonData record;
+    ASSERT_EQ(record.parseJsonContents(text.data(), static_cast<uint32_t>(text.size())), 0);
+    EXPECT_EQ(record.arrayMap.size(), 5000u);
+    for (const auto &entry : record.arrayMap)
+        EXPECT_EQ(entry.second, (std::vector<std::string>{"x", "y"})) << entry.first;
 }
 
 std::string dataPath(const char *name)
