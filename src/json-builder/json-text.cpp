@@ -486,6 +486,51 @@ private:
     const bool sized_;
 };
 
+// Where the writer stands, kept apart from it: the calls that stay calls
+// take and give it by value, so that the writer's address never escapes and
+// its fields stay in registers. Otherwise each piece would store and reload
+// them, since the writer's stores are bytes, which may alias anything.
+struct Cursor {
+    json_char *out;
+    uintptr_t limit; // 0 once the outlet failed
+    bool failed;
+};
+
+// A failed outlet is not drained again: the text goes on at its start, to
+// be abandoned, and a limit of 0 has the next test stop the walk.
+[[gnu::noinline]] Cursor refilled(AnyOutlet &outlet, Cursor at)
+{
+    if (at.failed) {
+        at.out = outlet.start();
+    } else {
+        at.out = outlet.drain(at.out);
+        at.failed = outlet.failed();
+    }
+    at.limit = at.failed ? 0 : outlet.limit();
+    return at;
+}
+
+// Whole when the room left holds the bytes escaped, else as much as it
+// holds each time the outlet drains; nothing more once it failed. Ends with
+// room for what follows, as a short string does. One inlined copy of the
+// escaping serves the parts and the rest.
+[[gnu::noinline]] Cursor put_long_escaped(AnyOutlet &outlet, Cursor at, size_t length,
+                                          const json_char *bytes, bool valid_json)
+{
+    const size_t widest_escape = valid_json ? 6 : 2; // bytes of text for one byte
+    while (!at.failed) {
+        const size_t room = static_cast<size_t>(outlet.end() - address(at.out)) - after_escaped;
+        const size_t part = std::min(length, room / widest_escape);
+        at.out += write_escaped(at.out, part, bytes, valid_json);
+        if (part == length)
+            return address(at.out) > at.limit ? refilled(outlet, at) : at;
+        bytes += part;
+        length -= part;
+        at = refilled(outlet, at);
+    }
+    return at;
+}
+
 // Puts the text down through the outlet.
 class TextWriter {
 public:
@@ -610,17 +655,15 @@ private:
             refill();
     }
 
-    // A failed outlet is not drained again: the text goes on at its start,
-    // to be abandoned, and a limit of 0 has the next test stop the walk.
-    [[gnu::noinline]] void refill()
+    void refill() { move_to(refilled(outlet_, cursor())); }
+
+    Cursor cursor() const { return {out_, limit_, failed_}; }
+
+    void move_to(Cursor at)
     {
-        if (failed_) {
-            out_ = outlet_.start();
-        } else {
-            out_ = outlet_.drain(out_);
-            failed_ = outlet_.failed();
-        }
-        limit_ = failed_ ? 0 : outlet_.limit();
+        out_ = at.out;
+        limit_ = at.limit;
+        failed_ = at.failed;
     }
 
     void put(const char *text, size_t length)
@@ -639,30 +682,10 @@ private:
             out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
             return;
         }
-        put_long_escaped(length, bytes);
+        move_to(put_long_escaped(outlet_, cursor(), length, bytes, spacing_.valid_json));
     }
 
-    // Whole when the room left holds the bytes escaped, else as much as it
-    // holds each time the outlet drains; nothing more once it failed.
-    [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
-    {
-        // One inlined copy of the escaping for both the parts and the rest.
-        while (!failed()) {
-            const size_t room = static_cast<size_t>(outlet_.end() - address(out_)) - after_escaped;
-            const size_t part = std::min(length, room / widest_escape_);
-            out_ += write_escaped(out_, part, bytes, spacing_.valid_json);
-            if (part == length) {
-                // Room for what follows, as after a short string.
-                make_room();
-                return;
-            }
-            bytes += part;
-            length -= part;
-            refill();
-        }
-    }
-
-    void line_break()
+    [[gnu::always_inline]] void line_break()
     {
         if (spacing_.crlf)
             *out_++ = '\r';
@@ -702,7 +725,6 @@ private:
     AnyOutlet &outlet_;
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
-    const size_t widest_escape_ = spacing_.valid_json ? 6 : 2; // bytes of text for one byte
     size_t indent_ = 0; // indent characters of the current line
     bool failed_;
     const bool doubles_in_room_; // with the formatter's scratch past the text
