@@ -11,6 +11,7 @@
 #include "json-text.h"
 #include "string-escape.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -88,7 +89,7 @@ inline bool is_entered(const json_value *value)
 // Puts down the container's text from where its walk_index stands up to its
 // next child that must be entered, and returns that child; or puts down the
 // rest of the container, closing bracket included, and returns null. A sink
-// that fails stops it at once, with walk_index where it stood.
+// that fails stops it before the next child, with walk_index where it stood.
 template <class Sink>
 json_value *next_child_to_enter(json_value *container, Sink &sink)
 {
@@ -99,7 +100,7 @@ json_value *next_child_to_enter(json_value *container, Sink &sink)
     if (index == 0)
         sink.open(is_object, length);
     for (; index < length; ++index) {
-        if (sink.failed())
+        if (!sink.room_for_child())
             return nullptr;
         if (index != 0)
             sink.separator();
@@ -210,13 +211,14 @@ public:
     void close(bool) { --depth_; }
 
     static bool failed() { return false; }
+    static bool room_for_child() { return true; }
 
     void member_prefix(const json_object_entry &member)
     {
         total_ += escaped_length(member.name_length, member.name, valid_json_);
     }
 
-    void scalar(const json_value &value)
+    [[gnu::always_inline]] void scalar(const json_value &value)
     {
         switch (value.type) {
         case json_object:
@@ -276,26 +278,43 @@ private:
 
 /*--- Writing ------------------------------------------------------------*/
 
-// Where the text goes. The writer puts each bounded piece (punctuation, a
-// scalar, a line break with part of its indentation) down whole; an outlet
-// that is not sized beforehand keeps piece_room bytes beyond its limit and
-// drains whenever the text has passed the limit. Strings and runs of
-// indentation of any length are cut to fit.
-const size_t piece_room = 256;
-static_assert(piece_room >= double_text_capacity + 2, "a double is written in place");
-const size_t longest_part = 64; // of a string's bytes or a run of indentation
-const size_t after_escaped = 4; // a closing quote, a colon and a space
+// Where the text goes. An outlet that is not sized beforehand keeps
+// piece_room bytes beyond its limit and drains whenever the text has passed
+// the limit. The writer tests the limit once for each child of a container,
+// once for each closing bracket, and puts down the bounded pieces in
+// between whole: a separator and its line break, a member's name of up to
+// longest_part bytes and a scalar together fit in piece_room, and so do an
+// opening bracket and its line break after a separator and a name. Strings
+// and runs of indentation longer than longest_part are cut to fit, and test
+// the limit again when they end.
+const size_t piece_room = 512;
+const size_t longest_part = 64;                     // of a string's bytes or a run of indentation
+const size_t after_escaped = 4;                     // a closing quote, a colon and a space
+const size_t longest_line_break = 2 + longest_part; // CR LF and a run
+const size_t longest_short_string = 2 + 2 * longest_part; // quoted, every byte escaped
+const size_t longest_separator = 2 + longest_line_break;
+const size_t longest_member_prefix = longest_short_string + 2;
+// A double is formatted in place, with the formatter's scratch past it.
+const size_t longest_scalar = std::max<size_t>(longest_short_string, double_text_capacity + 2);
+static_assert(piece_room >= longest_separator + longest_member_prefix + longest_scalar,
+              "a child's bounded pieces fit in the room past the limit");
 
-// The buffer the measure sized: never drains.
+inline uintptr_t address(const json_char *pointer)
+{
+    return reinterpret_cast<uintptr_t>(pointer);
+}
+
+// The buffer the measure sized: its limit is the highest address, so it
+// never drains, and it has no room past the text for a double's scratch.
 class MeasuredBuffer {
 public:
-    static constexpr bool bounded = false;
+    static constexpr bool sized = true;
     explicit MeasuredBuffer(json_char *buffer) : buffer_(buffer) {}
     json_char *start() const { return buffer_; }
-    json_char *limit() const { return nullptr; }
-    json_char *end() const { return nullptr; }
-    json_char *drain(json_char *out) { return out; }
-    bool failed() const { return false; }
+    static uintptr_t limit() { return UINTPTR_MAX; }
+    static uintptr_t end() { return UINTPTR_MAX; }
+    static json_char *drain(json_char *out) { return out; }
+    static bool failed() { return false; }
 
 private:
     json_char *const buffer_;
@@ -308,6 +327,8 @@ private:
 // abandons.
 class ChunkOutlet {
 public:
+    static constexpr bool sized = false;
+
     ChunkOutlet(json_char *buffer, size_t chunk_bytes, json_write_fn write, void *context)
         : buffer_(buffer),
           chunk_bytes_(chunk_bytes),
@@ -317,8 +338,8 @@ public:
     }
 
     json_char *start() const { return buffer_; }
-    json_char *limit() const { return buffer_ + chunk_bytes_; }
-    json_char *end() const { return buffer_ + chunk_bytes_ + piece_room; }
+    uintptr_t limit() const { return address(buffer_ + chunk_bytes_); }
+    uintptr_t end() const { return address(buffer_ + chunk_bytes_ + piece_room); }
     bool failed() const { return result_ != 0; }
     int result() const { return result_; }
 
@@ -362,6 +383,7 @@ private:
 // cannot grow it keeps the block it has, which the walk then abandons.
 class GrowingOutlet {
 public:
+    static constexpr bool sized = false;
     static constexpr size_t first_size = 4096;
 
     GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size)
@@ -373,8 +395,8 @@ public:
 
     bool failed() const { return failed_; }
     json_char *start() const { return block_; }
-    json_char *limit() const { return block_ + size_ - piece_room; }
-    json_char *end() const { return block_ + size_; }
+    uintptr_t limit() const { return address(block_ + size_ - piece_room); }
+    uintptr_t end() const { return address(block_ + size_); }
 
     json_char *drain(json_char *out)
     {
@@ -411,24 +433,29 @@ private:
     bool failed_ = block_ == nullptr;
 };
 
-// Either one-pass outlet behind one face, so that one copy of the writer
-// serves both: a drain is rare enough to go through a pointer, and the
-// room it leaves is kept here for the writer to read directly.
+// Any outlet behind one face, so that one copy of the writer serves all
+// three (a copy per outlet costs 1.3 KiB of the armhf library): a drain is
+// rare enough to go through a pointer, and the room it leaves is kept here
+// for the writer to read directly.
 class AnyOutlet {
 public:
-    static constexpr bool bounded = true;
-
     template <class Outlet>
     explicit AnyOutlet(Outlet &outlet)
         : outlet_(&outlet),
           drain_(drain_through<Outlet>),
-          room_{outlet.start(), outlet.limit(), outlet.end(), outlet.failed()}
+          room_{outlet.start(), outlet.limit(), outlet.end(), outlet.failed()},
+          sized_(Outlet::sized)
     {
     }
 
+    // Whether the measure sized the outlet: it never drains, and nothing
+    // may be written past the text, not even a double's scratch.
+    bool sized() const { return sized_; }
+
     json_char *start() const { return room_.out; }
-    json_char *limit() const { return room_.limit; }
-    json_char *end() const { return room_.end; }
+    // As addresses: the measured buffer's are no pointers into it.
+    uintptr_t limit() const { return room_.limit; }
+    uintptr_t end() const { return room_.end; }
     bool failed() const { return room_.failed; }
 
     json_char *drain(json_char *out)
@@ -440,8 +467,8 @@ public:
 private:
     struct Room {
         json_char *out;
-        json_char *limit;
-        json_char *end;
+        uintptr_t limit;
+        uintptr_t end;
         bool failed;
     };
 
@@ -456,25 +483,39 @@ private:
     void *const outlet_;
     Room (*const drain_)(void *outlet, json_char *out);
     Room room_;
+    const bool sized_;
 };
 
 // Puts the text down through the outlet.
-template <class Outlet>
 class TextWriter {
 public:
-    TextWriter(Outlet &outlet, const Spacing &spacing)
+    TextWriter(AnyOutlet &outlet, const Spacing &spacing)
         : out_(outlet.start()),
           limit_(outlet.limit()),
           outlet_(outlet),
-          spacing_(spacing)
+          spacing_(spacing),
+          failed_(outlet.failed()),
+          doubles_in_room_(!outlet.sized() && !spacing.double_bits.exact && !spacing.valid_json),
+          escaped_part_(outlet.sized()       ? SIZE_MAX
+                        : spacing.valid_json ? longest_part / 3
+                                             : longest_part)
     {
     }
 
-    bool failed() const { return outlet_.failed(); }
+    bool failed() const { return failed_; }
+
+    // The one test of the limit before a child's pieces; false once the
+    // outlet has failed, here or in a piece before.
+    [[gnu::always_inline]] bool room_for_child()
+    {
+        if (address(out_) <= limit_)
+            return true;
+        refill();
+        return !failed_;
+    }
 
     void open(bool is_object, uint32_t)
     {
-        make_room();
         *out_++ = is_object ? '{' : '[';
         if (spacing_.bracket_space)
             *out_++ = ' ';
@@ -486,7 +527,6 @@ public:
 
     void separator()
     {
-        make_room();
         *out_++ = ',';
         if (spacing_.comma_space)
             *out_++ = ' ';
@@ -508,7 +548,6 @@ public:
 
     void member_prefix(const json_object_entry &member)
     {
-        make_room();
         *out_++ = '"';
         put_escaped(member.name_length, member.name);
         out_[0] = '"';
@@ -520,7 +559,6 @@ public:
 
     [[gnu::always_inline]] void scalar(const json_value &value)
     {
-        make_room();
         switch (value.type) {
         case json_object:
             put("{}", 2);
@@ -537,10 +575,10 @@ public:
             out_ = write_integer(out_, value.u.integer);
             break;
         case json_double:
-            if (spacing_.double_bits.exact || spacing_.valid_json)
-                out_ = write_double_with_bits(out_, value.u.dbl, spacing_.double_bits);
-            else if (Outlet::bounded)
+            if (doubles_in_room_)
                 out_ = write_double_in_room(out_, value.u.dbl);
+            else if (spacing_.double_bits.exact || spacing_.valid_json)
+                out_ = write_double_with_bits(out_, value.u.dbl, spacing_.double_bits);
             else
                 out_ = write_double(out_, value.u.dbl);
             break;
@@ -568,14 +606,21 @@ public:
 private:
     void make_room()
     {
-        if (Outlet::bounded && out_ > limit_)
+        if (address(out_) > limit_)
             refill();
     }
 
+    // A failed outlet is not drained again: the text goes on at its start,
+    // to be abandoned, and a limit of 0 has the next test stop the walk.
     [[gnu::noinline]] void refill()
     {
-        out_ = outlet_.drain(out_);
-        limit_ = outlet_.limit();
+        if (failed_) {
+            out_ = outlet_.start();
+        } else {
+            out_ = outlet_.drain(out_);
+            failed_ = outlet_.failed();
+        }
+        limit_ = failed_ ? 0 : outlet_.limit();
     }
 
     void put(const char *text, size_t length)
@@ -590,7 +635,7 @@ private:
     // third as long there.
     [[gnu::always_inline]] void put_escaped(size_t length, const json_char *bytes)
     {
-        if (!Outlet::bounded || length <= escaped_part_) {
+        if (length <= escaped_part_) {
             out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
             return;
         }
@@ -601,19 +646,20 @@ private:
     // holds each time the outlet drains; nothing more once it failed.
     [[gnu::noinline]] void put_long_escaped(size_t length, const json_char *bytes)
     {
-        for (;;) {
-            if (failed())
-                return;
-            const size_t room = static_cast<size_t>(outlet_.end() - out_) - after_escaped;
-            const size_t part = room / widest_escape_;
-            if (length <= part)
-                break;
+        // One inlined copy of the escaping for both the parts and the rest.
+        while (!failed()) {
+            const size_t room = static_cast<size_t>(outlet_.end() - address(out_)) - after_escaped;
+            const size_t part = std::min(length, room / widest_escape_);
             out_ += write_escaped(out_, part, bytes, spacing_.valid_json);
+            if (part == length) {
+                // Room for what follows, as after a short string.
+                make_room();
+                return;
+            }
             bytes += part;
             length -= part;
             refill();
         }
-        out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
     }
 
     void line_break()
@@ -622,7 +668,7 @@ private:
             *out_++ = '\r';
         *out_++ = '\n';
         size_t count = indent_;
-        for (; Outlet::bounded && count > longest_part; count -= longest_part) {
+        for (; count > longest_part; count -= longest_part) {
             put_indentation(longest_part);
             make_room();
         }
@@ -652,13 +698,16 @@ private:
     }
 
     json_char *out_;
-    json_char *limit_;
-    Outlet &outlet_;
+    uintptr_t limit_;
+    AnyOutlet &outlet_;
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
-    const size_t escaped_part_ = spacing_.valid_json ? longest_part / 3 : longest_part;
     const size_t widest_escape_ = spacing_.valid_json ? 6 : 2; // bytes of text for one byte
     size_t indent_ = 0; // indent characters of the current line
+    bool failed_;
+    const bool doubles_in_room_; // with the formatter's scratch past the text
+    // The longest string put down whole: any in the measured buffer.
+    const size_t escaped_part_;
 };
 
 } // namespace
@@ -675,32 +724,30 @@ size_t json_measure(json_value *value)
     return json_measure_ex(value, default_format);
 }
 
-void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format)
-{
-    MeasuredBuffer outlet(buffer);
-    TextWriter<MeasuredBuffer> writer(outlet, spacing_for(format));
-    walk(value, writer);
-    *writer.end() = '\0';
-}
-
-void json_serialize(json_char *buffer, json_value *value)
-{
-    json_serialize_ex(buffer, value, default_format);
-}
-
 namespace {
 
 // The text in one pass; the end of it, with room for a NUL, or null when
 // the outlet failed.
 json_char *write_in_one_pass(json_value *value, json_text_format format, AnyOutlet outlet)
 {
-    TextWriter<AnyOutlet> writer(outlet, spacing_for(format));
+    TextWriter writer(outlet, spacing_for(format));
     walk(value, writer);
     json_char *const end = writer.end();
     return outlet.failed() ? nullptr : end;
 }
 
 } // namespace
+
+void json_serialize_ex(json_char *buffer, json_value *value, json_text_format format)
+{
+    MeasuredBuffer outlet(buffer);
+    *write_in_one_pass(value, format, AnyOutlet(outlet)) = '\0';
+}
+
+void json_serialize(json_char *buffer, json_value *value)
+{
+    json_serialize_ex(buffer, value, default_format);
+}
 
 int serialize_in_chunks(json_value *value, json_text_format format, json_write_fn write,
                         void *context, size_t chunk_bytes)

@@ -53,7 +53,7 @@ constexpr Word byte_high_bits = byte_ones * 0x80;
 constexpr Word byte_low_bits = byte_ones * 0x7f;
 
 const size_t half_bytes = sizeof(uint32_t);
-const bool has_half_words = word_bytes > half_bytes;
+constexpr bool has_half_words = word_bytes > half_bytes;
 
 inline Word load_word(const unsigned char *from)
 {
@@ -392,6 +392,22 @@ size_t write_escaped(json_char *destination, size_t length, const json_char *byt
             destination);
     };
     if (length < word_bytes) {
+        if constexpr (has_half_words) {
+            if (length >= half_bytes) {
+                // The first and the last half, which overlap, as one word:
+                // unlike load_short's, every lane holds a byte of the string.
+                uint32_t first;
+                uint32_t last;
+                std::memcpy(&first, start, half_bytes);
+                std::memcpy(&last, end - half_bytes, half_bytes);
+                const Word halves = static_cast<Word>(first | uint64_t{last} << 32);
+                if (words_need_escapes(halves, halves))
+                    return escaped_from(0);
+                std::memcpy(destination, &first, half_bytes);
+                std::memcpy(destination + length - half_bytes, &last, half_bytes);
+                return length;
+            }
+        }
         const Word bytes_as_word = load_short(start, length);
         if (words_need_escapes(bytes_as_word, bytes_as_word))
             return escaped_from(0);
