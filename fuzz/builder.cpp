@@ -467,13 +467,11 @@ void Program::step()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    size_t heap_before = heap_bytes_in_use();
-    {
+    run_without_leaking([&] {
         ByteReader input(data, size);
         Program program(input);
         while (!input.empty())
             program.step();
-    }
-    require(heap_bytes_in_use() == heap_before, "the input leaked");
+    });
     return 0;
 }

@@ -358,8 +358,7 @@ void check_load(const std::string &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    size_t heap_before = heap_bytes_in_use();
-    check_load(std::string(reinterpret_cast<const char *>(data), size));
-    require(heap_bytes_in_use() == heap_before, "the input leaked");
+    run_without_leaking(
+        [&] { check_load(std::string(reinterpret_cast<const char *>(data), size)); });
     return 0;
 }

@@ -6,19 +6,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    size_t heap_before = heap_bytes_in_use();
-    {
+    run_without_leaking([&] {
         ByteReader input(data, size);
         json_text_format format = take_format(input);
         json_value *tree = parse_with_extension(input.rest());
         if (tree == nullptr)
-            return 0;
+            return;
         check_builder_tree(tree);
         check_reads_back(tree, measure_and_write(tree, format), format);
         format.format_bits |= json_fmt_exact_doubles | json_fmt_valid_json;
         check_reads_back(tree, measure_and_write(tree, format), format);
         json_builder_free(tree);
-    }
-    require(heap_bytes_in_use() == heap_before, "the input leaked");
+    });
     return 0;
 }

@@ -51,4 +51,20 @@ using test_support::parse_with_extension;
 /* Heap bytes in use, for a leak check around one input. */
 size_t heap_bytes_in_use();
 
+/* Runs one input and fails when it leaves the heap larger. What a runtime
+ * sets up once, on first use, is no leak, and which input gets there first
+ * depends on the order libFuzzer runs them in: an input that grows the heap
+ * runs once more, and leaks only if it grows it again. */
+template <typename Input>
+void run_without_leaking(Input run_input)
+{
+    size_t before = heap_bytes_in_use();
+    run_input();
+    if (heap_bytes_in_use() == before)
+        return;
+    before = heap_bytes_in_use();
+    run_input();
+    require(heap_bytes_in_use() == before, "the input leaked");
+}
+
 #endif
