@@ -3,10 +3,21 @@
 #ifndef VANDREL_DIGIT_PAIRS_H
 #define VANDREL_DIGIT_PAIRS_H
 
+#include <cstdint>
+#include <cstring>
+
 struct DigitPairs {
     char text[200];
 };
 
 extern const DigitPairs digit_pairs;
+
+/* One store of eight bytes, the low byte first whatever the machine's order. */
+inline void store_little_endian(char *out, uint64_t bytes)
+{
+    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
+        bytes = __builtin_bswap64(bytes);
+    std::memcpy(out, &bytes, sizeof bytes);
+}
 
 #endif

@@ -211,17 +211,6 @@ int significant_digits(uint64_t digit_bytes)
     return highest_bit / 8 + 1;
 }
 
-/* One store of eight bytes, the low byte first whatever the machine's order. */
-void store_little_endian(char *out, uint64_t bytes)
-{
-    if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-        std::memcpy(out, &bytes, sizeof bytes);
-    } else {
-        for (int i = 0; i < 8; ++i)
-            out[i] = static_cast<char>(bytes >> (8 * i));
-    }
-}
-
 /* The length of six digits with a point after the first `whole_digits` (1 to
  * 6), trailing zeros and a bare point dropped. */
 int point_form_length(int significant, int whole_digits)

@@ -257,14 +257,6 @@ uint64_t eight_digit_bytes(uint32_t number)
     return (tens | (pairs - tens * 10) << 8) + 0x3030303030303030;
 }
 
-/* One store of eight bytes, the low byte first whatever the machine's order. */
-void store_little_endian(char *out, uint64_t bytes)
-{
-    if constexpr (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__)
-        bytes = __builtin_bswap64(bytes);
-    std::memcpy(out, &bytes, sizeof bytes);
-}
-
 /* The count digits of a decimal (up to 17) at out, in 8 bytes at least:
  * exactly count bytes from 8 digits up, scratch past them below. Returns
  * the first eight digits, the first lowest. One 64-bit division, then
