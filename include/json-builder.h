@@ -214,7 +214,9 @@ VANDREL_API json_char *json_serialize_alloc(json_value *value, json_text_format 
 
 /** Takes the next piece of the text: length bytes from 1 up, not NUL-
  * terminated, valid only during the call. Returns 0 to go on; any other
- * value stops the writer. */
+ * value stops the writer. It must return normally: the writer is built
+ * without C++ exceptions, and one thrown from write may end the program
+ * (std::terminate). */
 typedef int (*json_write_fn)(void *context, const json_char *bytes, size_t length);
 
 /** The largest piece json_serialize_to hands to write at once. */

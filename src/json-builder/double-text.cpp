@@ -1,6 +1,6 @@
 #include "double-text.h"
 
-#include "digit-pairs.h"
+#include "decimal-tables.h"
 
 #include <algorithm>
 #include <cfloat>

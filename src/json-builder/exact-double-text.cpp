@@ -1,6 +1,6 @@
 #include "exact-double-text.h"
 
-#include "digit-pairs.h"
+#include "decimal-tables.h"
 
 #include <algorithm>
 #include <charconv>
@@ -88,10 +88,8 @@ constexpr powers_table make_powers(uint64_t base, int count)
     return table;
 }
 
-/* 5^27 is the largest power of five below 2^63; 10^19 the largest power of
- * ten below 2^64. */
+/* 5^27 is the largest power of five below 2^63. */
 constexpr powers_table powers_of_five = make_powers(5, 28);
-constexpr powers_table powers_of_ten = make_powers(10, 20);
 
 constexpr int lowest_fast_binary_exponent = -33;
 constexpr int highest_fast_binary_exponent = 50;
@@ -124,9 +122,17 @@ int decimal_digits(uint64_t number)
  * ties to even, is the one taken. Every multiple there has as many digits
  * (a power of ten among them would be a multiple of the next power), so
  * the length alone needs no rounding: without `nearest` the count and the
- * exponent are right, the digits are not. */
-template <bool nearest>
-bool shortest_in_fast_range(uint64_t bits, decimal &result)
+ * exponent are right, the digits are not. Inlined into the text and the
+ * length on 64-bit machines; on 32-bit ARM, where its 64-bit arithmetic is
+ * long, both share one copy. */
+// clang-format off
+#if UINTPTR_MAX > UINT32_MAX
+[[gnu::always_inline]] inline
+#else
+[[gnu::noinline, gnu::noclone]]
+#endif
+bool shortest_in_fast_range(uint64_t bits, bool nearest, decimal &result)
+// clang-format on
 {
     const int e2 = static_cast<int>(bits >> 52) - 1023;
     if (e2 < lowest_fast_binary_exponent || e2 > highest_fast_binary_exponent)
@@ -157,12 +163,11 @@ bool shortest_in_fast_range(uint64_t bits, decimal &result)
     while (top / 10 > below / 10) {
         top /= 10;
         below /= 10;
-        if constexpr (nearest)
-            rounded_down /= 10;
+        rounded_down /= 10;
         ++stripped;
     }
     uint64_t digits = top;
-    if constexpr (nearest) {
+    if (nearest) {
         /* The part stripped from the exact value against half a unit; with
          * no digit stripped that part is the fraction below the shift, else
          * the fraction only breaks a tie. Both are worked out, one taken. */
@@ -211,11 +216,10 @@ bool shortest_in_fast_range(uint64_t bits, decimal &result)
 
 /* The shortest decimal of a positive finite double; without `nearest`, its
  * count and exponent only. */
-template <bool nearest>
-decimal shortest_decimal(double magnitude)
+decimal shortest_decimal(double magnitude, bool nearest)
 {
     decimal result;
-    if (!shortest_in_fast_range<nearest>(bits_of(magnitude), result))
+    if (!shortest_in_fast_range(bits_of(magnitude), nearest, result))
         result = shortest_by_to_chars(magnitude);
     return result;
 }
@@ -258,36 +262,26 @@ uint64_t eight_digit_bytes(uint32_t number)
 }
 
 /* The count digits of a decimal (up to 17) at out, in 8 bytes at least:
- * exactly count bytes from 8 digits up, scratch past them below. Returns
- * the first eight digits, the first lowest. One 64-bit division, then
- * 32-bit arithmetic. */
-uint64_t write_digits(char *out, decimal value)
+ * exactly count bytes from 8 digits up, scratch past them below. One 64-bit
+ * division, then 32-bit arithmetic. */
+void write_digits(char *out, decimal value)
 {
     constexpr uint32_t eight_digits = 100000000;
     const int count = value.count;
     if (count <= 8) {
-        const uint64_t bytes =
-            eight_digit_bytes(static_cast<uint32_t>(value.digits)) >> (8 * (8 - count));
-        store_little_endian(out, bytes);
-        return bytes;
+        store_little_endian(out, eight_digit_bytes(static_cast<uint32_t>(value.digits)) >>
+                                     (8 * (8 - count)));
+        return;
     }
     const uint32_t high = static_cast<uint32_t>(value.digits / eight_digits);
-    const uint64_t last =
-        eight_digit_bytes(static_cast<uint32_t>(value.digits - uint64_t{high} * eight_digits));
-    uint64_t first;
     if (count <= 16) {
-        const int leading = count - 8;
-        const uint64_t bytes = eight_digit_bytes(high) >> (8 * (8 - leading));
-        store_little_endian(out, bytes);
-        first = leading == 8 ? bytes : bytes | last << (8 * leading);
+        store_little_endian(out, eight_digit_bytes(high) >> (8 * (16 - count)));
     } else {
-        const uint64_t middle = eight_digit_bytes(high % eight_digits);
         out[0] = static_cast<char>('0' + high / eight_digits);
-        store_little_endian(out + 1, middle);
-        first = ('0' + high / eight_digits) | middle << 8;
+        store_little_endian(out + 1, eight_digit_bytes(high % eight_digits));
     }
-    store_little_endian(out + count - 8, last);
-    return first;
+    store_little_endian(out + count - 8, eight_digit_bytes(static_cast<uint32_t>(
+                                             value.digits - uint64_t{high} * eight_digits)));
 }
 
 /* "e+16", "e-05", "e-324". */
@@ -357,23 +351,8 @@ void copy_text(char *out, const char *text, size_t length)
     }
 }
 
-/* The bytes below the count's byte of a word, count from 0 to 8. */
-uint64_t low_bytes(int count)
-{
-    return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
-}
-
 size_t write_decimal_text(char *out, decimal value)
 {
-    const int count = value.count, whole = value.exponent + 1;
-    if (whole >= 1 && whole <= 7 && count > whole && count >= 8) {
-        /* Most data: straight into out, the digits one byte up, then the
-         * first eight bytes again with the point among them. */
-        const uint64_t first = write_digits(out + 1, value);
-        store_little_endian(out, (first & low_bytes(whole)) | uint64_t{'.'} << (8 * whole) |
-                                     ((first << 8) & ~low_bytes(whole + 1)));
-        return static_cast<size_t>(count) + 1;
-    }
     char text[48];
     const size_t length = compose_decimal_text(text, value);
     copy_text(out, text, length);
@@ -392,7 +371,7 @@ size_t format_double_exact(char *out, double value)
         return sign_length + 3;
     }
     return sign_length +
-           write_decimal_text(out + sign_length, shortest_decimal<true>(std::fabs(value)));
+           write_decimal_text(out + sign_length, shortest_decimal(std::fabs(value), true));
 }
 
 size_t double_exact_length(double value)
@@ -400,5 +379,5 @@ size_t double_exact_length(double value)
     const size_t sign_length = std::signbit(value);
     if (value == 0)
         return sign_length + 3;
-    return sign_length + decimal_text_length(shortest_decimal<false>(std::fabs(value)));
+    return sign_length + decimal_text_length(shortest_decimal(std::fabs(value), false));
 }

@@ -3,7 +3,7 @@
 #ifndef VANDREL_INTEGER_TEXT_H
 #define VANDREL_INTEGER_TEXT_H
 
-#include "digit-pairs.h"
+#include "decimal-tables.h"
 #include "json-builder.h"
 
 #include <cstddef>
@@ -23,27 +23,6 @@ inline uint64_t magnitude_of(json_int_t value)
     return (bits ^ all_ones_if_negative) - all_ones_if_negative;
 }
 
-constexpr uint64_t powers_of_ten[20] = {1,
-                                        10,
-                                        100,
-                                        1000,
-                                        10000,
-                                        100000,
-                                        1000000,
-                                        10000000,
-                                        100000000,
-                                        1000000000,
-                                        10000000000,
-                                        100000000000,
-                                        1000000000000,
-                                        10000000000000,
-                                        100000000000000,
-                                        1000000000000000,
-                                        10000000000000000,
-                                        100000000000000000,
-                                        1000000000000000000,
-                                        10000000000000000000u};
-
 // The count of a magnitude's digits without dividing: its bit length gives
 // the count or one less (1233 / 4096 is just above log10 2), and one
 // comparison settles which. An odd magnitude has the count of its even
@@ -53,7 +32,7 @@ inline size_t decimal_digits(uint64_t magnitude)
     const uint64_t odd = magnitude | 1;
     const unsigned bits = 64 - static_cast<unsigned>(__builtin_clzll(odd));
     const unsigned at_least = (bits * 1233) >> 12;
-    return at_least + (odd >= powers_of_ten[at_least] ? 1 : 0);
+    return at_least + (odd >= powers_of_ten.power[at_least] ? 1 : 0);
 }
 
 inline size_t integer_length(json_int_t value)
@@ -156,13 +135,10 @@ inline void put_digit_pair(json_char *out, uint32_t pair)
     std::memcpy(out, &digit_pairs.text[2 * pair], 2);
 }
 
-// The count digits of a number below 10^count, count from 1 to 8, without
-// leading zeros.
-inline void put_digits(json_char *out, uint32_t number, size_t count)
+// The count digits of a number below 10^count, count from 1 to 3.
+inline void put_up_to_three_digits(json_char *out, uint32_t number, size_t count)
 {
-    if (count >= 4) {
-        put_four_to_eight_digits(out, number, count);
-    } else if (count == 3) {
+    if (count == 3) {
         const uint32_t hundreds = (number * 41) >> 12; // number / 100 below 1000
         out[0] = static_cast<json_char>('0' + hundreds);
         put_digit_pair(out + 1, number - hundreds * 100);
@@ -173,10 +149,13 @@ inline void put_digits(json_char *out, uint32_t number, size_t count)
     }
 }
 
-// A magnitude that fits 32 bits: the low eight digits of one of nine or
-// ten, then the rest. Returns the end of the digits. Inlined on 64-bit
-// machines, whose registers hold the walk's state beside it; on 32-bit ARM
-// one shared copy is 1.5 KiB smaller and as fast.
+// A magnitude that fits 32 bits: four to eight digits at the end (the whole
+// of a magnitude of four to eight, the low eight of one of nine or ten) and
+// up to three before them. Returns the end of the digits. Inlined on 64-bit
+// machines, whose registers hold the walk's state beside it, with a copy of
+// the long part for exactly eight digits; on 32-bit ARM one shared copy,
+// with one place for the long part, is 640 bytes smaller at about the same
+// speed.
 // clang-format off
 #if UINTPTR_MAX > UINT32_MAX
 [[gnu::always_inline]]
@@ -184,15 +163,23 @@ inline void put_digits(json_char *out, uint32_t number, size_t count)
 inline json_char *write_magnitude(json_char *out, uint32_t magnitude)
 // clang-format on
 {
-    size_t count = decimal_digits(magnitude);
+    constexpr bool has_wide_registers = sizeof(uintptr_t) >= sizeof(uint64_t);
+    const size_t count = decimal_digits(magnitude);
     json_char *const end = out + count;
     if (count > 8) {
         const uint32_t high = magnitude / eight_digits;
-        put_four_to_eight_digits(end - 8, magnitude - high * eight_digits, 8);
-        magnitude = high;
-        count -= 8;
+        put_up_to_three_digits(out, high, count - 8);
+        magnitude -= high * eight_digits;
+        if (has_wide_registers) {
+            put_four_to_eight_digits(end - 8, magnitude, 8);
+            return end;
+        }
+        out = end - 8;
+    } else if (count < 4) {
+        put_up_to_three_digits(out, magnitude, count);
+        return end;
     }
-    put_digits(out, magnitude, count);
+    put_four_to_eight_digits(out, magnitude, static_cast<size_t>(end - out));
     return end;
 }
 

@@ -1,4 +1,4 @@
-#include "digit-pairs.h"
+#include "decimal-tables.h"
 
 namespace {
 
@@ -12,6 +12,18 @@ constexpr DigitPairs make_digit_pairs()
     return pairs;
 }
 
+constexpr PowersOfTen make_powers_of_ten()
+{
+    PowersOfTen powers{};
+    uint64_t power = 1;
+    for (uint64_t &entry : powers.power) {
+        entry = power;
+        power *= 10;
+    }
+    return powers;
+}
+
 } // namespace
 
 constexpr DigitPairs digit_pairs = make_digit_pairs();
+constexpr PowersOfTen powers_of_ten = make_powers_of_ten();
