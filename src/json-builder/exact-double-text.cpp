@@ -122,17 +122,9 @@ int decimal_digits(uint64_t number)
  * ties to even, is the one taken. Every multiple there has as many digits
  * (a power of ten among them would be a multiple of the next power), so
  * the length alone needs no rounding: without `nearest` the count and the
- * exponent are right, the digits are not. Inlined into the text and the
- * length on 64-bit machines; on 32-bit ARM, where its 64-bit arithmetic is
- * long, both share one copy. */
-// clang-format off
-#if UINTPTR_MAX > UINT32_MAX
-[[gnu::always_inline]] inline
-#else
-[[gnu::noinline, gnu::noclone]]
-#endif
-bool shortest_in_fast_range(uint64_t bits, bool nearest, decimal &result)
-// clang-format on
+ * exponent are right, the digits are not. */
+[[gnu::always_inline]] inline bool shortest_in_fast_range(uint64_t bits, bool nearest,
+                                                          decimal &result)
 {
     const int e2 = static_cast<int>(bits >> 52) - 1023;
     if (e2 < lowest_fast_binary_exponent || e2 > highest_fast_binary_exponent)
@@ -215,8 +207,17 @@ bool shortest_in_fast_range(uint64_t bits, bool nearest, decimal &result)
 }
 
 /* The shortest decimal of a positive finite double; without `nearest`, its
- * count and exponent only. */
+ * count and exponent only. Inlined into the text and the length on 64-bit
+ * machines; on 32-bit ARM, where its 64-bit arithmetic is long, both share
+ * one copy. */
+// clang-format off
+#if UINTPTR_MAX > UINT32_MAX
+[[gnu::always_inline]] inline
+#else
+[[gnu::noinline, gnu::noclone]]
+#endif
 decimal shortest_decimal(double magnitude, bool nearest)
+// clang-format on
 {
     decimal result;
     if (!shortest_in_fast_range(bits_of(magnitude), nearest, result))
