@@ -19,9 +19,11 @@ static inline bool is_container(const json_value *value)
     return value->type == json_array || value->type == json_object;
 }
 
+/* An object's length and an array's open both members, in the same place
+ * (a common initial sequence, readable through either): no type test. */
 static inline uint32_t child_count(const json_value *container)
 {
-    return container->type == json_object ? container->u.object.length : container->u.array.length;
+    return container->u.array.length;
 }
 
 #endif
