@@ -149,13 +149,15 @@ void walk(json_value *const top, Sink &sink)
     while (value != nullptr) {
         if (is_entered(value)) {
             json_value *const child = next_child_to_enter(value, sink);
-            if (sink.failed()) {
-                abandon_walk(value, top);
-                return;
-            }
             if (child != nullptr) {
                 value = child;
                 continue;
+            }
+            // Only here: a failed sink gives no child at its next test of
+            // room, in this container or in the child it gave before.
+            if (sink.failed()) {
+                abandon_walk(value, top);
+                return;
             }
         } else {
             sink.scalar(*value);
