@@ -170,7 +170,7 @@ inline json_char *write_magnitude(json_char *out, uint32_t magnitude)
         const uint32_t high = magnitude / eight_digits;
         put_up_to_three_digits(out, high, count - 8);
         magnitude -= high * eight_digits;
-        if (has_wide_registers) {
+        if constexpr (has_wide_registers) {
             put_four_to_eight_digits(end - 8, magnitude, 8);
             return end;
         }

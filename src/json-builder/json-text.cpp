@@ -81,10 +81,10 @@ Spacing spacing_for(json_text_format format)
 
 /*--- The walk -----------------------------------------------------------*/
 
-// Only containers with children are entered; an empty one is a scalar here.
 static_assert(offsetof(json_value, u.object.length) == offsetof(json_value, u.array.length),
               "child_count reads an object's length through the array member");
 
+// Only containers with children are entered; an empty one is a scalar here.
 inline bool is_entered(const json_value *value)
 {
     return is_container(value) && child_count(value) != 0;
