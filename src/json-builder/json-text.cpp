@@ -141,28 +141,33 @@ void abandon_walk(json_value *value, const json_value *top)
 
 // Depth first without recursion: a container's walk_index keeps its place,
 // parent leads back. Stops after the value given, root or not, or as soon
-// as the sink fails, with every walk_index set back.
+// as the sink fails, with every walk_index set back. Every container on the
+// way is entered: a child given back is, and so is the parent of one.
 template <class Sink>
 void walk(json_value *const top, Sink &sink)
 {
-    json_value *value = top;
-    while (value != nullptr) {
-        if (is_entered(value)) {
-            json_value *const child = next_child_to_enter(value, sink);
-            if (child != nullptr) {
-                value = child;
-                continue;
-            }
-            // Only here: a failed sink gives no child at its next test of
-            // room, in this container or in the child it gave before.
-            if (sink.failed()) {
-                abandon_walk(value, top);
-                return;
-            }
-        } else {
-            sink.scalar(*value);
+    if (top == nullptr)
+        return;
+    if (!is_entered(top)) {
+        sink.scalar(*top);
+        return;
+    }
+    json_value *container = top;
+    for (;;) {
+        json_value *const child = next_child_to_enter(container, sink);
+        if (child != nullptr) {
+            container = child;
+            continue;
         }
-        value = value == top ? nullptr : value->parent;
+        // Only here: a failed sink gives no child at its next test of
+        // room, in this container or in the child it gave before.
+        if (sink.failed()) {
+            abandon_walk(container, top);
+            return;
+        }
+        if (container == top)
+            return;
+        container = container->parent;
     }
 }
 
@@ -183,10 +188,11 @@ inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
 // Adds up sizes by the measure's own rules rather than recounting the text:
 // every double counts 2 more than its "%g" text, and in the indented layout
 // every line break counts indent_width more; with exact doubles, every size
-// is the text's own. A container's brackets, commas,
-// member punctuation and line breaks all follow from its length, so they are
-// added up when it opens and its children add only their own text. 64-bit
-// counters cannot wrap for any tree that fits in memory; only the final
+// is the text's own. A container's brackets, commas, member punctuation and
+// line breaks all follow from its length, so they are added up when it opens
+// and its children add only their own text. No counter can wrap for a tree
+// that fits in memory: line breaks and depth stay below twice the count of
+// values, which size_t holds, and the sums have 64 bits; only the final
 // products can.
 class TextMeasure {
 public:
@@ -204,11 +210,11 @@ public:
     // the level inside it, the one before its closing bracket at its own.
     void open(bool is_object, uint32_t length)
     {
-        total_ += 2 * bracket_part_ + (length - 1) * uint64_t{comma_part_};
-        if (is_object)
-            total_ += length * uint64_t{member_part_};
-        line_breaks_ += uint64_t{length} + 1;
-        level_sum_ += length * (depth_ + 1) + depth_;
+        // A comma for each child but the first.
+        const unsigned per_child = is_object ? comma_part_ + member_part_ : comma_part_;
+        total_ += length * uint64_t{per_child} + (2 * bracket_part_ - comma_part_);
+        line_breaks_ += size_t{length} + 1;
+        level_sum_ += length * (uint64_t{depth_} + 1) + depth_;
         ++depth_;
     }
 
@@ -277,9 +283,9 @@ private:
     const bool valid_json_;
     const Spacing spacing_;
     uint64_t total_ = 1; // the NUL
-    uint64_t line_breaks_ = 0;
+    size_t line_breaks_ = 0;
     uint64_t level_sum_ = 0;
-    uint64_t depth_ = 0;
+    size_t depth_ = 0;
 };
 
 /*--- Writing ------------------------------------------------------------*/

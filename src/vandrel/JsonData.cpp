@@ -13,9 +13,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <utility>
 
 namespace {
@@ -262,6 +262,13 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
+// From malloc rather than new[]: the library then needs fewer of the C++
+// runtime's symbols, which its size on the device counts.
+struct BlockFreer {
+    void operator()(char *block) const { std::free(block); }
+};
+using TextBlock = std::unique_ptr<char, BlockFreer>;
+
 } // namespace
 
 JsonData::JsonData() = default;
@@ -355,9 +362,9 @@ int32_t JsonData::parseJsonFile(const char *path)
     int32_t size = fileSize(file.get());
     // One byte more for a NUL: json-parser reads one byte past a text that
     // ends inside a literal.
-    std::unique_ptr<char[]> buffer;
+    TextBlock buffer;
     if (size > 0) {
-        buffer.reset(new (std::nothrow) char[static_cast<size_t>(size) + 1]);
+        buffer.reset(static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1)));
         if (buffer == nullptr) {
             qv_log_err("deny  Memory error: unable to allocate %d bytes", size);
             return -1;
@@ -368,7 +375,7 @@ int32_t JsonData::parseJsonFile(const char *path)
         return -1;
     }
     file.reset();
-    buffer[static_cast<size_t>(size)] = '\0';
+    buffer.get()[size] = '\0';
     return parseJsonContents(buffer.get(), static_cast<uint32_t>(size));
 }
 
