@@ -499,9 +499,11 @@ private:
 };
 
 // Where the writer stands, kept apart from it: the calls that stay calls
-// take and give it by value, so that the writer's address never escapes and
-// its fields stay in registers. Otherwise each piece would store and reload
-// them, since the writer's stores are bytes, which may alias anything.
+// move a copy of it, so that the writer's address never escapes and its
+// fields stay in registers. Otherwise each piece would store and reload
+// them, since the writer's stores are bytes, which may alias anything. The
+// copy goes by reference: returned by value, its slot's address was
+// recomputed and spilled for every child on 32-bit ARM.
 struct Cursor {
     json_char *out;
     uintptr_t limit; // 0 once the outlet failed
@@ -510,7 +512,7 @@ struct Cursor {
 
 // A failed outlet is not drained again: the text goes on at its start, to
 // be abandoned, and a limit of 0 has the next test stop the walk.
-[[gnu::noinline]] Cursor refilled(AnyOutlet &outlet, Cursor at)
+[[gnu::noinline]] void refill_cursor(AnyOutlet &outlet, Cursor &at)
 {
     if (at.failed) {
         at.out = outlet.start();
@@ -519,28 +521,29 @@ struct Cursor {
         at.failed = outlet.failed();
     }
     at.limit = at.failed ? 0 : outlet.limit();
-    return at;
 }
 
 // Whole when the room left holds the bytes escaped, else as much as it
 // holds each time the outlet drains; nothing more once it failed. Ends with
 // room for what follows, as a short string does. One inlined copy of the
 // escaping serves the parts and the rest.
-[[gnu::noinline]] Cursor put_long_escaped(AnyOutlet &outlet, Cursor at, size_t length,
-                                          const json_char *bytes, bool valid_json)
+[[gnu::noinline]] void put_long_escaped(AnyOutlet &outlet, Cursor &at, size_t length,
+                                        const json_char *bytes, bool valid_json)
 {
     const size_t widest_escape = valid_json ? 6 : 2; // bytes of text for one byte
     while (!at.failed) {
         const size_t room = static_cast<size_t>(outlet.end() - address(at.out)) - after_escaped;
         const size_t part = std::min(length, room / widest_escape);
         at.out += write_escaped(at.out, part, bytes, valid_json);
-        if (part == length)
-            return address(at.out) > at.limit ? refilled(outlet, at) : at;
+        if (part == length) {
+            if (address(at.out) > at.limit)
+                refill_cursor(outlet, at);
+            return;
+        }
         bytes += part;
         length -= part;
-        at = refilled(outlet, at);
+        refill_cursor(outlet, at);
     }
-    return at;
 }
 
 // Puts the text down through the outlet.
@@ -667,7 +670,12 @@ private:
             refill();
     }
 
-    void refill() { move_to(refilled(outlet_, cursor())); }
+    void refill()
+    {
+        Cursor at = cursor();
+        refill_cursor(outlet_, at);
+        move_to(at);
+    }
 
     Cursor cursor() const { return {out_, limit_, failed_}; }
 
@@ -694,7 +702,9 @@ private:
             out_ += write_escaped(out_, length, bytes, spacing_.valid_json);
             return;
         }
-        move_to(put_long_escaped(outlet_, cursor(), length, bytes, spacing_.valid_json));
+        Cursor at = cursor();
+        put_long_escaped(outlet_, at, length, bytes, spacing_.valid_json);
+        move_to(at);
     }
 
     [[gnu::always_inline]] void line_break()
