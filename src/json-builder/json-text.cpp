@@ -127,14 +127,14 @@ json_value *next_child_to_enter(json_value *container, Sink &sink)
     return nullptr;
 }
 
-// After a sink failed: the containers from value up to top are the ones
-// whose walk_index a finished walk would have set back.
-void abandon_walk(json_value *value, const json_value *top)
+// After a sink failed: the containers from container up to top, all of
+// them entered, are the ones whose walk_index a finished walk would have
+// set back.
+void abandon_walk(json_value *container, const json_value *top)
 {
-    for (;; value = value->parent) {
-        if (is_container(value))
-            node_of(value)->walk_index = 0;
-        if (value == top)
+    for (;; container = container->parent) {
+        node_of(container)->walk_index = 0;
+        if (container == top)
             return;
     }
 }
