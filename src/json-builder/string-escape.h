@@ -14,6 +14,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __ARM_FEATURE_SIMD32
+#include <arm_acle.h>
+#endif
 
 // Internal linkage: the walk's unit is the only user, and calls inside one
 // unit may skip saving registers the callee leaves alone.
@@ -94,16 +97,27 @@ inline Word escape_mask(Word word, bool valid_json)
 }
 
 // Nonzero when the word may hold an escaped byte: one below 0x20, a quote
-// or a backslash. Cheaper than the exact mask, and exact when zero, since a
-// lane borrows only where one of those bytes stands. Flipping bit 1 keeps the
-// bytes below 0x20 there and moves the quote to 0x20, so one comparison
-// finds both.
+// or a backslash. Cheaper than the exact mask, and exact when zero. Flipping
+// bit 1 keeps the bytes below 0x20 there and moves the quote to 0x20, so one
+// comparison finds both. 32-bit ARM subtracts bytewise with saturation, so no
+// lane borrows from the next and no high bits need masking: a lane is nonzero
+// just where one of those bytes stands, at two instructions a test.
+#ifdef __ARM_FEATURE_SIMD32
+inline Word may_need_escapes(Word word)
+{
+    const Word below_space_or_quote = __uqsub8(byte_ones * 0x21, word ^ (byte_ones * 0x02));
+    const Word backslash = __uqsub8(byte_ones, word ^ (byte_ones * '\\'));
+    return below_space_or_quote | backslash;
+}
+#else
+// Elsewhere a lane borrows only where one of those bytes stands.
 inline Word may_need_escapes(Word word)
 {
     const Word below_space_or_quote = (word ^ (byte_ones * 0x02)) - byte_ones * 0x21;
     const Word backslash_is_zero = (word ^ (byte_ones * '\\')) - byte_ones;
     return (below_space_or_quote | backslash_is_zero) & ~word & byte_high_bits;
 }
+#endif
 
 // Adds up the bytes of the mask: each 0 or 1, summed into the top byte.
 inline size_t bytes_in_mask(Word mask)
@@ -252,15 +266,26 @@ inline void store_block(json_char *out, Block block)
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), block);
 }
 
-// Whether the block holds a byte below 0x20, a quote or a backslash: with
+// All ones in each lane of a byte below 0x20, a quote or a backslash: with
 // bit 1 flipped, the first two are the bytes up to 0x20.
-inline bool block_needs_escapes(Block block)
+inline __m128i lanes_needing_escapes(Block block)
 {
     const __m128i flipped = _mm_xor_si128(block, _mm_set1_epi8(0x02));
     const __m128i space = _mm_set1_epi8(0x20);
     const __m128i below_space_or_quote = _mm_cmpeq_epi8(_mm_min_epu8(flipped, space), flipped);
     const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
-    return _mm_movemask_epi8(_mm_or_si128(below_space_or_quote, backslash)) != 0;
+    return _mm_or_si128(below_space_or_quote, backslash);
+}
+
+inline bool block_needs_escapes(Block block)
+{
+    return _mm_movemask_epi8(lanes_needing_escapes(block)) != 0;
+}
+
+inline bool blocks_need_escapes(Block first, Block second)
+{
+    return _mm_movemask_epi8(
+               _mm_or_si128(lanes_needing_escapes(first), lanes_needing_escapes(second))) != 0;
 }
 
 // A bit for each byte of the block that is escaped, as escape_mask gives
@@ -295,9 +320,19 @@ inline void store_block(json_char *out, Block block)
     std::memcpy(out + word_bytes, &block.second, word_bytes);
 }
 
+inline Word lanes_needing_escapes(Block block)
+{
+    return may_need_escapes(block.first) | may_need_escapes(block.second);
+}
+
 inline bool block_needs_escapes(Block block)
 {
-    return (may_need_escapes(block.first) | may_need_escapes(block.second)) != 0;
+    return lanes_needing_escapes(block) != 0;
+}
+
+inline bool blocks_need_escapes(Block first, Block second)
+{
+    return (lanes_needing_escapes(first) | lanes_needing_escapes(second)) != 0;
 }
 #endif
 
@@ -364,32 +399,79 @@ inline bool words_need_escapes(Word first, Word last)
     return out;
 }
 
+// The copies of the clean path are inlined where registers are plenty
+// (x86-64): the output pointer then stays in a register through the walk.
+// On 32-bit ARM the inlined copies push the walk's own state to the stack,
+// and one shared copy is 2.7 KiB smaller and as fast. The inlined copies
+// take the valid_json bit by reference, which they read only for an
+// escape: a copy would have to be kept past the stores of the text, which
+// may alias it.
+#ifdef __SSE2__
+using ValidJsonBit = const bool &;
+#else
+using ValidJsonBit = bool;
+#endif
+
+// A string over two blocks: two blocks at a time while more than two are
+// left, one more if more than one is, then the last block, which overlaps
+// the one before it. A call of its own on 32-bit ARM, so that the shorter
+// strings' path keeps its few values in the registers calls may clobber.
+#ifdef __SSE2__
+[[gnu::always_inline]] inline
+#else
+[[gnu::noinline]]
+#endif
+    json_char *
+    write_escaped_blocks(json_char *destination, const unsigned char *start,
+                         const unsigned char *end, ValidJsonBit valid_json)
+{
+    const unsigned char *from = start;
+    json_char *out = destination;
+    for (; static_cast<size_t>(end - from) > 2 * block_bytes; from += 2 * block_bytes) {
+        const Block first = load_block(from);
+        const Block second = load_block(from + block_bytes);
+        if (blocks_need_escapes(first, second))
+            return write_escaped_from(out, from, end, valid_json);
+        store_block(out, first);
+        store_block(out + block_bytes, second);
+        out += 2 * block_bytes;
+    }
+    if (static_cast<size_t>(end - from) > block_bytes) {
+        const Block block = load_block(from);
+        if (block_needs_escapes(block))
+            return write_escaped_from(out, from, end, valid_json);
+        store_block(out, block);
+        from += block_bytes;
+        out += block_bytes;
+    }
+    const Block last = load_block(end - block_bytes);
+    if (block_needs_escapes(last))
+        return write_escaped_from(out, from, end, valid_json);
+    json_char *const text_end = out + (end - from);
+    store_block(text_end - block_bytes, last);
+    return text_end;
+}
+
 // Clean blocks and words go down as they are read; the last block or word
 // of a string overlaps the one before it, and a string shorter than a word
 // is read in overlapping halves or bytes. Up to the first block or word the
 // test cannot clear, the text is the bytes themselves, so the rest starts
-// at the same offset in both. Inlined where registers are plenty (x86-64):
-// the output pointer then stays in a register through the walk. On 32-bit
-// ARM the inlined copies push the walk's own state to the stack, and one
-// shared copy is 2.7 KiB smaller and as fast. The inlined copy takes the
-// valid_json bit by reference, which it reads only for an escape: a copy
-// would have to be kept past the stores of the text, which may alias it.
-// clang-format off
+// at the same offset in both. Gives the length of the text: the walk keeps
+// its output pointer better that way than when given the end.
 #ifdef __SSE2__
 [[gnu::always_inline]] inline
-size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, const bool &valid_json)
 #else
 [[gnu::noinline]]
-size_t write_escaped(json_char *destination, size_t length, const json_char *bytes, bool valid_json)
 #endif
-// clang-format on
+    size_t
+    write_escaped(json_char *destination, size_t length, const json_char *bytes,
+                  ValidJsonBit valid_json)
 {
     const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = start + length;
-    const auto escaped_from = [&](size_t offset) {
-        return static_cast<size_t>(
-            write_escaped_from(destination + offset, start + offset, end, valid_json) -
-            destination);
+    const auto escaped = [&] {
+        return static_cast<size_t>(write_escaped_from(destination, start, end, valid_json) -
+                                   destination);
     };
     if (length < word_bytes) {
         if constexpr (has_half_words) {
@@ -402,7 +484,7 @@ size_t write_escaped(json_char *destination, size_t length, const json_char *byt
                 std::memcpy(&last, end - half_bytes, half_bytes);
                 const Word halves = static_cast<Word>(first | uint64_t{last} << 32);
                 if (words_need_escapes(halves, halves))
-                    return escaped_from(0);
+                    return escaped();
                 std::memcpy(destination, &first, half_bytes);
                 std::memcpy(destination + length - half_bytes, &last, half_bytes);
                 return length;
@@ -410,7 +492,7 @@ size_t write_escaped(json_char *destination, size_t length, const json_char *byt
         }
         const Word bytes_as_word = load_short(start, length);
         if (words_need_escapes(bytes_as_word, bytes_as_word))
-            return escaped_from(0);
+            return escaped();
         copy_short(destination, start, length);
         return length;
     }
@@ -418,23 +500,22 @@ size_t write_escaped(json_char *destination, size_t length, const json_char *byt
         const Word first = load_word(start);
         const Word last = load_word(end - word_bytes);
         if (words_need_escapes(first, last))
-            return escaped_from(0);
+            return escaped();
         std::memcpy(destination, &first, sizeof first);
         std::memcpy(destination + length - word_bytes, &last, sizeof last);
         return length;
     }
-    size_t done = 0;
-    for (; length - done > block_bytes; done += block_bytes) {
-        const Block block = load_block(start + done);
-        if (block_needs_escapes(block))
-            return escaped_from(done);
-        store_block(destination + done, block);
+    if (length <= 2 * block_bytes) {
+        const Block first = load_block(start);
+        const Block last = load_block(end - block_bytes);
+        if (blocks_need_escapes(first, last))
+            return escaped();
+        store_block(destination, first);
+        store_block(destination + length - block_bytes, last);
+        return length;
     }
-    const Block last = load_block(end - block_bytes);
-    if (block_needs_escapes(last))
-        return escaped_from(done);
-    store_block(destination + length - block_bytes, last);
-    return length;
+    return static_cast<size_t>(write_escaped_blocks(destination, start, end, valid_json) -
+                               destination);
 }
 
 } // namespace

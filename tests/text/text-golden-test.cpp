@@ -344,36 +344,47 @@ std::string escaped(const std::string &bytes, bool valid_json)
 }
 
 // Strings are scanned several bytes at a time, in words and in blocks of 16
-// or two words: every byte value, alone or twice, at every place of strings
-// long enough to span a few such steps, and around two blocks, with and
-// without valid JSON.
+// or two words, two blocks at a time while more than two are left: every
+// byte value, alone or twice, at every place of strings long enough to span
+// a few such steps, and around two blocks, with and without valid JSON; and
+// the bytes on either side of each escaped range at every place of strings
+// that take two blocks at a time, then one, then the last.
 TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
 {
-    std::vector<size_t> lengths;
-    for (size_t length = 1; length <= 19; ++length)
-        lengths.push_back(length);
-    for (size_t length = 31; length <= 34; ++length)
-        lengths.push_back(length);
-    for (int byte = 0; byte < 256; ++byte) {
-        for (const bool valid_json : {false, true}) {
-            for (const size_t length : lengths) {
-                for (size_t place = 0; place < length; ++place) {
-                    for (const size_t second : {place, length - 1, (place + 1) % length}) {
-                        std::string bytes(length, 'a');
-                        bytes[place] = static_cast<char>(byte);
-                        bytes[second] = static_cast<char>(byte);
-                        Tree tree(object_of({{bytes, string_of(bytes)}}));
-                        const json_text_format format =
-                            format_of(json_layout_compact, valid_json ? json_fmt_valid_json : 0, 0);
-                        const Written written = measure_and_write(tree.get(), format);
-                        const std::string text = escaped(bytes, valid_json);
-                        const std::string expected = "{\"" + text + "\":\"" + text + "\"}";
-                        ASSERT_EQ(written.text, expected)
-                            << "byte " << byte << " at " << place << " and " << second << " of "
-                            << length << (valid_json ? ", valid JSON" : "");
-                        ASSERT_EQ(written.measure, expected.size() + 1)
-                            << "byte " << byte << " at " << place << " and " << second << " of "
-                            << length << (valid_json ? ", valid JSON" : "");
+    std::vector<int> every_byte;
+    for (int byte = 0; byte < 256; ++byte)
+        every_byte.push_back(byte);
+    const std::vector<int> edge_bytes = {0x00, 0x07, 0x08, 0x0b, 0x0d, 0x0e, 0x1f, 0x20, 0x21,
+                                         '"',  0x23, 0x5b, '\\', 0x5d, 0x7f, 0x80, 0xff};
+    struct Group {
+        size_t shortest;
+        size_t longest;
+        const std::vector<int> &bytes;
+    };
+    const Group groups[] = {
+        {1, 19, every_byte}, {31, 34, every_byte}, {41, 50, edge_bytes}, {63, 66, edge_bytes}};
+    for (const Group &group : groups) {
+        for (size_t length = group.shortest; length <= group.longest; ++length) {
+            for (const int byte : group.bytes) {
+                for (const bool valid_json : {false, true}) {
+                    for (size_t place = 0; place < length; ++place) {
+                        for (const size_t second : {place, length - 1, (place + 1) % length}) {
+                            std::string bytes(length, 'a');
+                            bytes[place] = static_cast<char>(byte);
+                            bytes[second] = static_cast<char>(byte);
+                            Tree tree(object_of({{bytes, string_of(bytes)}}));
+                            const json_text_format format = format_of(
+                                json_layout_compact, valid_json ? json_fmt_valid_json : 0, 0);
+                            const Written written = measure_and_write(tree.get(), format);
+                            const std::string text = escaped(bytes, valid_json);
+                            const std::string expected = "{\"" + text + "\":\"" + text + "\"}";
+                            ASSERT_EQ(written.text, expected)
+                                << "byte " << byte << " at " << place << " and " << second << " of "
+                                << length << (valid_json ? ", valid JSON" : "");
+                            ASSERT_EQ(written.measure, expected.size() + 1)
+                                << "byte " << byte << " at " << place << " and " << second << " of "
+                                << length << (valid_json ? ", valid JSON" : "");
+                        }
                     }
                 }
             }
