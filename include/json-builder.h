@@ -225,7 +225,7 @@ enum { json_write_chunk = 4096 };
 /** Hands the text of value in format to write in order, in pieces of
  * json_write_chunk bytes but the last, without the NUL; context is passed
  * through untouched. The pieces come from a buffer on the caller's stack
- * (about json_write_chunk bytes): nothing is allocated. Returns 0 once the
+ * (json_write_chunk bytes and 1 KiB): nothing is allocated. Returns 0 once the
  * whole text is written, or the first non-zero value write returned, after
  * which write is not called again. A null value writes nothing. Iterative. */
 VANDREL_API int json_serialize_to(json_value *value, json_text_format format, json_write_fn write,

@@ -299,8 +299,8 @@ private:
 // opening bracket and its line break after a separator and a name. Strings
 // and runs of indentation longer than longest_part are cut to fit, and test
 // the limit again when they end.
-const size_t piece_room = 512;
-const size_t longest_part = 64;                     // of a string's bytes or a run of indentation
+const size_t piece_room = 1024;
+const size_t longest_part = 128;                    // of a string's bytes or a run of indentation
 const size_t after_escaped = 4;                     // a closing quote, a colon and a space
 const size_t longest_line_break = 2 + longest_part; // CR LF and a run
 const size_t longest_short_string = 2 + 2 * longest_part; // quoted, every byte escaped
