@@ -198,6 +198,17 @@ inline Word load_short(const unsigned char *from, size_t count)
            (Word(from[count - 1]) << lane_shift(count - 1));
 }
 
+// Whether one to three bytes hold one the cheap test cannot clear: the
+// first, the middle and the last, which overlap below three, each in a lane
+// of its own, spaces in the other lanes. Unlike load_short, no shift
+// depends on the count.
+inline bool short_needs_escapes(const unsigned char *from, size_t count)
+{
+    const Word bytes = Word(from[0]) | Word(from[count / 2]) << 8 | Word(from[count - 1]) << 16 |
+                       (byte_ones * ' ') << 24;
+    return may_need_escapes(bytes) != 0;
+}
+
 // Copies fewer than word_bytes bytes the same way.
 inline void copy_short(json_char *out, const unsigned char *from, size_t count)
 {
@@ -490,8 +501,9 @@ using ValidJsonBit = bool;
                 return length;
             }
         }
-        const Word bytes_as_word = load_short(start, length);
-        if (words_need_escapes(bytes_as_word, bytes_as_word))
+        if (length == 0)
+            return 0;
+        if (short_needs_escapes(start, length))
             return escaped();
         copy_short(destination, start, length);
         return length;
