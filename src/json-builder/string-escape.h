@@ -427,14 +427,15 @@ using ValidJsonBit = bool;
 // left, one more if more than one is, then the last block, which overlaps
 // the one before it. A call of its own on 32-bit ARM, so that the shorter
 // strings' path keeps its few values in the registers calls may clobber.
+// clang-format off
 #ifdef __SSE2__
 [[gnu::always_inline]] inline
 #else
 [[gnu::noinline]]
 #endif
-    json_char *
-    write_escaped_blocks(json_char *destination, const unsigned char *start,
-                         const unsigned char *end, ValidJsonBit valid_json)
+json_char *write_escaped_blocks(json_char *destination, const unsigned char *start,
+                                const unsigned char *end, ValidJsonBit valid_json)
+// clang-format on
 {
     const unsigned char *from = start;
     json_char *out = destination;
@@ -469,14 +470,15 @@ using ValidJsonBit = bool;
 // test cannot clear, the text is the bytes themselves, so the rest starts
 // at the same offset in both. Gives the length of the text: the walk keeps
 // its output pointer better that way than when given the end.
+// clang-format off
 #ifdef __SSE2__
 [[gnu::always_inline]] inline
 #else
 [[gnu::noinline]]
 #endif
-    size_t
-    write_escaped(json_char *destination, size_t length, const json_char *bytes,
-                  ValidJsonBit valid_json)
+size_t write_escaped(json_char *destination, size_t length, const json_char *bytes,
+                     ValidJsonBit valid_json)
+// clang-format on
 {
     const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = start + length;
