@@ -209,6 +209,28 @@ inline bool short_needs_escapes(const unsigned char *from, size_t count)
     return may_need_escapes(bytes) != 0;
 }
 
+// The first and the last half of four to seven bytes, which overlap, where
+// words have two halves.
+struct Halves {
+    uint32_t first;
+    uint32_t last;
+};
+
+inline Halves load_halves(const unsigned char *from, size_t count)
+{
+    Halves halves;
+    std::memcpy(&halves.first, from, half_bytes);
+    std::memcpy(&halves.last, from + count - half_bytes, half_bytes);
+    return halves;
+}
+
+// Both halves as one word: unlike load_short's, every lane holds a byte of
+// the string.
+inline Word word_of(Halves halves)
+{
+    return static_cast<Word>(halves.first | uint64_t{halves.last} << 32);
+}
+
 // Copies fewer than word_bytes bytes the same way.
 inline void copy_short(json_char *out, const unsigned char *from, size_t count)
 {
@@ -220,24 +242,6 @@ inline void copy_short(json_char *out, const unsigned char *from, size_t count)
         out[count / 2] = static_cast<json_char>(from[count / 2]);
         out[count - 1] = static_cast<json_char>(from[count - 1]);
     }
-}
-
-// Clean words are cleared by the cheap test; from the first word it cannot
-// clear on, the string is counted exactly without a branch per word, since
-// a string with one escape tends to hold more.
-inline size_t escaped_length(size_t length, const json_char *bytes, bool valid_json)
-{
-    const unsigned char *from = reinterpret_cast<const unsigned char *>(bytes);
-    const unsigned char *const end = from + length;
-    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes) {
-        if (may_need_escapes(load_word(from)) != 0)
-            break;
-    }
-    size_t escapes = 0;
-    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
-        escapes += escape_bytes_in_word(load_word(from), valid_json);
-    escapes += escapes_in_word(load_short(from, static_cast<size_t>(end - from)), valid_json);
-    return length + escapes;
 }
 
 // The escape of a byte that the mask marked: a short one, else \u00xx,
@@ -299,20 +303,50 @@ inline bool blocks_need_escapes(Block first, Block second)
                _mm_or_si128(lanes_needing_escapes(first), lanes_needing_escapes(second))) != 0;
 }
 
-// A bit for each byte of the block that is escaped, as escape_mask gives
-// for words: the controls are the bytes up to 0x1f, and those from 0x08 to
-// 0x0d but 0x0b have short escapes.
-inline unsigned block_escape_mask(Block block, bool valid_json)
+// The lanes of the block's bytes that have a short escape, and of its
+// control bytes, all ones each: the controls are the bytes up to 0x1f, and
+// those from 0x08 to 0x0d but 0x0b have short escapes, as do the quote and
+// the backslash.
+struct BlockEscapes {
+    __m128i short_escapes;
+    __m128i controls;
+};
+
+inline BlockEscapes block_escapes(Block block)
 {
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block);
+    const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block);
     const __m128i from_08 = _mm_sub_epi8(block, _mm_set1_epi8(0x08));
     const __m128i from_08_to_0d = _mm_cmpeq_epi8(_mm_min_epu8(from_08, _mm_set1_epi8(5)), from_08);
-    const __m128i short_control =
+    const __m128i short_controls =
         _mm_andnot_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8(0x0b)), from_08_to_0d);
     const __m128i quote_or_backslash = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
                                                     _mm_cmpeq_epi8(block, _mm_set1_epi8('\\')));
-    const __m128i escaped = _mm_or_si128(valid_json ? control : short_control, quote_or_backslash);
+    return {_mm_or_si128(short_controls, quote_or_backslash), controls};
+}
+
+// A bit for each byte of the block that is escaped, as escape_mask gives
+// for words.
+inline unsigned block_escape_mask(Block block, bool valid_json)
+{
+    const BlockEscapes escapes = block_escapes(block);
+    const __m128i escaped =
+        valid_json ? _mm_or_si128(escapes.controls, escapes.short_escapes) : escapes.short_escapes;
     return static_cast<unsigned>(_mm_movemask_epi8(escaped));
+}
+
+// The bytes the escapes add to the block, as escape_bytes_in_word gives for
+// words: each lane holds what its escape adds, and one sum of absolute
+// differences from zero adds up each half.
+inline size_t block_escape_bytes(Block block, bool valid_json)
+{
+    const BlockEscapes escapes = block_escapes(block);
+    __m128i added = _mm_and_si128(escapes.short_escapes, _mm_set1_epi8(1));
+    if (valid_json) {
+        const __m128i long_escapes = _mm_andnot_si128(escapes.short_escapes, escapes.controls);
+        added = _mm_or_si128(added, _mm_and_si128(long_escapes, _mm_set1_epi8(5)));
+    }
+    const __m128i sums = _mm_sad_epu8(added, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 }
 #else
 struct Block {
@@ -360,6 +394,66 @@ inline bool words_need_escapes(Word first, Word last)
 #else
     return (may_need_escapes(first) | may_need_escapes(last)) != 0;
 #endif
+}
+
+// The bytes escapes add from the given byte to the end: by SSE2 a block at
+// a time, then a word at a time, without a branch per block or word, since
+// a string with one escape tends to hold more; the short end as a word.
+[[gnu::noinline]] size_t escape_bytes_from(const unsigned char *from, const unsigned char *end,
+                                           bool valid_json)
+{
+    size_t escapes = 0;
+#ifdef __SSE2__
+    for (; static_cast<size_t>(end - from) >= block_bytes; from += block_bytes)
+        escapes += block_escape_bytes(load_block(from), valid_json);
+#endif
+    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
+        escapes += escape_bytes_in_word(load_word(from), valid_json);
+    return escapes + escapes_in_word(load_short(from, static_cast<size_t>(end - from)), valid_json);
+}
+
+// Where the exact count of a string's escapes has to start, or null when
+// the cheap test clears every byte: up to a block as a first and a last
+// word, which overlap, a longer string a block at a time, the last block
+// overlapping the one before it.
+[[gnu::always_inline]] inline const unsigned char *first_unclear(const unsigned char *start,
+                                                                 size_t length)
+{
+    const unsigned char *const end = start + length;
+    if (length < word_bytes) {
+        if constexpr (has_half_words) {
+            if (length >= half_bytes) {
+                return may_need_escapes(word_of(load_halves(start, length))) == 0 ? nullptr : start;
+            }
+        }
+        return length == 0 || !short_needs_escapes(start, length) ? nullptr : start;
+    }
+    if (length <= block_bytes)
+        return words_need_escapes(load_word(start), load_word(end - word_bytes)) ? start : nullptr;
+    const unsigned char *from = start;
+    for (; static_cast<size_t>(end - from) > block_bytes; from += block_bytes) {
+        if (block_needs_escapes(load_block(from)))
+            return from;
+    }
+    return block_needs_escapes(load_block(end - block_bytes)) ? from : nullptr;
+}
+
+// The length of a string's escaped text: inlined where registers are
+// plenty, one copy on 32-bit ARM, as the writer's clean path.
+// clang-format off
+#ifdef __SSE2__
+[[gnu::always_inline]] inline
+#else
+[[gnu::noinline]]
+#endif
+size_t escaped_length(size_t length, const json_char *bytes, bool valid_json)
+// clang-format on
+{
+    const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const from = first_unclear(start, length);
+    if (from == nullptr)
+        return length;
+    return length + escape_bytes_from(from, start + length, valid_json);
 }
 
 // From the first block or word the cheap test could not clear to the end:
@@ -489,17 +583,11 @@ size_t write_escaped(json_char *destination, size_t length, const json_char *byt
     if (length < word_bytes) {
         if constexpr (has_half_words) {
             if (length >= half_bytes) {
-                // The first and the last half, which overlap, as one word:
-                // unlike load_short's, every lane holds a byte of the string.
-                uint32_t first;
-                uint32_t last;
-                std::memcpy(&first, start, half_bytes);
-                std::memcpy(&last, end - half_bytes, half_bytes);
-                const Word halves = static_cast<Word>(first | uint64_t{last} << 32);
-                if (words_need_escapes(halves, halves))
+                const Halves halves = load_halves(start, length);
+                if (words_need_escapes(word_of(halves), word_of(halves)))
                     return escaped();
-                std::memcpy(destination, &first, half_bytes);
-                std::memcpy(destination + length - half_bytes, &last, half_bytes);
+                std::memcpy(destination, &halves.first, half_bytes);
+                std::memcpy(destination + length - half_bytes, &halves.last, half_bytes);
                 return length;
             }
         }
