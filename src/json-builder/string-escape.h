@@ -334,19 +334,37 @@ inline unsigned block_escape_mask(Block block, bool valid_json)
     return static_cast<unsigned>(_mm_movemask_epi8(escaped));
 }
 
-// The bytes the escapes add to the block, as escape_bytes_in_word gives for
-// words: each lane holds what its escape adds, and one sum of absolute
-// differences from zero adds up each half.
-inline size_t block_escape_bytes(Block block, bool valid_json)
+// What each byte's escape adds to the block, in its lane: 1 for a short
+// escape, 5 for a \u00xx.
+inline __m128i escape_weights(Block block, bool valid_json)
 {
     const BlockEscapes escapes = block_escapes(block);
-    __m128i added = _mm_and_si128(escapes.short_escapes, _mm_set1_epi8(1));
-    if (valid_json) {
-        const __m128i long_escapes = _mm_andnot_si128(escapes.short_escapes, escapes.controls);
-        added = _mm_or_si128(added, _mm_and_si128(long_escapes, _mm_set1_epi8(5)));
-    }
-    const __m128i sums = _mm_sad_epu8(added, _mm_setzero_si128());
-    return static_cast<size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    const __m128i added = _mm_and_si128(escapes.short_escapes, _mm_set1_epi8(1));
+    if (!valid_json)
+        return added;
+    const __m128i long_escapes = _mm_andnot_si128(escapes.short_escapes, escapes.controls);
+    return _mm_or_si128(added, _mm_and_si128(long_escapes, _mm_set1_epi8(5)));
+}
+
+// The bytes' sums of absolute differences from zero: the sum of each half
+// of the block, in its 64-bit lane.
+inline __m128i sums_of_halves(__m128i bytes)
+{
+    return _mm_sad_epu8(bytes, _mm_setzero_si128());
+}
+
+inline size_t sum_of_halves(__m128i sums)
+{
+    uint64_t halves[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(halves), sums);
+    return static_cast<size_t>(halves[0] + halves[1]);
+}
+
+// All ones in the lanes of the block's last count bytes, count below 16.
+inline __m128i lanes_of_last(size_t count)
+{
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(15 - count)));
 }
 #else
 struct Block {
@@ -396,16 +414,27 @@ inline bool words_need_escapes(Word first, Word last)
 #endif
 }
 
-// The bytes escapes add from the given byte to the end: by SSE2 a block at
-// a time, then a word at a time, without a branch per block or word, since
-// a string with one escape tends to hold more; the short end as a word.
-[[gnu::noinline]] size_t escape_bytes_from(const unsigned char *from, const unsigned char *end,
+// The bytes escapes add from the given byte to the end, without a branch
+// per block or word, since a string with one escape tends to hold more. By
+// SSE2, a string of a block or more a block at a time and its end as the
+// lanes of its last block that are left; otherwise a word at a time and
+// the short end as a word.
+[[gnu::noinline]] size_t escape_bytes_from([[maybe_unused]] const unsigned char *start,
+                                           const unsigned char *from, const unsigned char *end,
                                            bool valid_json)
 {
     size_t escapes = 0;
 #ifdef __SSE2__
-    for (; static_cast<size_t>(end - from) >= block_bytes; from += block_bytes)
-        escapes += block_escape_bytes(load_block(from), valid_json);
+    if (static_cast<size_t>(end - start) >= block_bytes) {
+        __m128i sums = _mm_setzero_si128();
+        for (; static_cast<size_t>(end - from) >= block_bytes; from += block_bytes)
+            sums =
+                _mm_add_epi64(sums, sums_of_halves(escape_weights(load_block(from), valid_json)));
+        const size_t rest = static_cast<size_t>(end - from);
+        const __m128i last = escape_weights(load_block(end - block_bytes), valid_json);
+        sums = _mm_add_epi64(sums, sums_of_halves(_mm_and_si128(last, lanes_of_last(rest))));
+        return sum_of_halves(sums);
+    }
 #endif
     for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
         escapes += escape_bytes_in_word(load_word(from), valid_json);
@@ -453,17 +482,48 @@ size_t escaped_length(size_t length, const json_char *bytes, bool valid_json)
     const unsigned char *const from = first_unclear(start, length);
     if (from == nullptr)
         return length;
-    return length + escape_bytes_from(from, start + length, valid_json);
+    return length + escape_bytes_from(start, from, start + length, valid_json);
 }
 
+#ifdef __SSE2__
+// Fewer than a block's bytes at the end of a string of a block or more:
+// their escapes are the last lanes of the string's last block, and the
+// bytes left are copied whole after each escape, which the text still to
+// come always holds.
+inline json_char *write_escaped_end(json_char *out, const unsigned char *from,
+                                    const unsigned char *end, bool valid_json)
+{
+    const unsigned last_block_mask = block_escape_mask(load_block(end - block_bytes), valid_json);
+    for (;;) {
+        const size_t rest = static_cast<size_t>(end - from);
+        if (rest >= word_bytes) {
+            std::memcpy(out, from, word_bytes);
+            std::memcpy(out + rest - word_bytes, end - word_bytes, word_bytes);
+        } else {
+            copy_short(out, from, rest);
+        }
+        const unsigned mask = last_block_mask >> (block_bytes - rest);
+        if (mask == 0)
+            return out + rest;
+        const size_t plain = static_cast<size_t>(__builtin_ctz(mask));
+        from += plain;
+        out += plain;
+        out = write_escape(out, *from++);
+    }
+}
+#endif
+
 // From the first block or word the cheap test could not clear to the end:
-// by SSE2 a block at a time by its exact mask, then a word at a time, by the
-// exact mask where the cheap test hits, the short end byte by byte. A block
-// or word goes down whole before its escapes are known: the text still to
-// come is at least as long as the bytes left to read. Out of line, so that
-// the inlined copies of the clean path stay small and load no table.
-[[gnu::noinline]] json_char *write_escaped_from(json_char *out, const unsigned char *from,
-                                                const unsigned char *end, bool valid_json)
+// by SSE2 a block at a time by its exact mask, and the end of a string of a
+// block or more by its last block; otherwise a word at a time, by the exact
+// mask where the cheap test hits, the short end byte by byte. A block or
+// word goes down whole before its escapes are known: the text still to come
+// is at least as long as the bytes left to read. Out of line, so that the
+// inlined copies of the clean path stay small and load no table.
+[[gnu::noinline]] json_char *write_escaped_from(json_char *out,
+                                                [[maybe_unused]] const unsigned char *start,
+                                                const unsigned char *from, const unsigned char *end,
+                                                bool valid_json)
 {
 #ifdef __SSE2__
     while (static_cast<size_t>(end - from) >= block_bytes) {
@@ -480,6 +540,8 @@ size_t escaped_length(size_t length, const json_char *bytes, bool valid_json)
         out += plain;
         out = write_escape(out, *from++);
     }
+    if (static_cast<size_t>(end - start) >= block_bytes)
+        return write_escaped_end(out, from, end, valid_json);
 #endif
     while (static_cast<size_t>(end - from) >= word_bytes) {
         const Word word = load_word(from);
@@ -537,7 +599,7 @@ json_char *write_escaped_blocks(json_char *destination, const unsigned char *sta
         const Block first = load_block(from);
         const Block second = load_block(from + block_bytes);
         if (blocks_need_escapes(first, second))
-            return write_escaped_from(out, from, end, valid_json);
+            return write_escaped_from(out, start, from, end, valid_json);
         store_block(out, first);
         store_block(out + block_bytes, second);
         out += 2 * block_bytes;
@@ -545,14 +607,14 @@ json_char *write_escaped_blocks(json_char *destination, const unsigned char *sta
     if (static_cast<size_t>(end - from) > block_bytes) {
         const Block block = load_block(from);
         if (block_needs_escapes(block))
-            return write_escaped_from(out, from, end, valid_json);
+            return write_escaped_from(out, start, from, end, valid_json);
         store_block(out, block);
         from += block_bytes;
         out += block_bytes;
     }
     const Block last = load_block(end - block_bytes);
     if (block_needs_escapes(last))
-        return write_escaped_from(out, from, end, valid_json);
+        return write_escaped_from(out, start, from, end, valid_json);
     json_char *const text_end = out + (end - from);
     store_block(text_end - block_bytes, last);
     return text_end;
@@ -577,7 +639,7 @@ size_t write_escaped(json_char *destination, size_t length, const json_char *byt
     const unsigned char *const start = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const end = start + length;
     const auto escaped = [&] {
-        return static_cast<size_t>(write_escaped_from(destination, start, end, valid_json) -
+        return static_cast<size_t>(write_escaped_from(destination, start, start, end, valid_json) -
                                    destination);
     };
     if (length < word_bytes) {

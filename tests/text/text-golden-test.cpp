@@ -392,6 +392,33 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
     }
 }
 
+// Strings far longer than a block with an escape in every byte, or every
+// few: the measure adds up what blocks of them add without losing count.
+TEST(TextEdges, LongStringsOfEscapesMeasureWhatIsWritten)
+{
+    struct Case {
+        std::string bytes;
+        bool valid_json;
+    };
+    const size_t length = 70000 + 13;
+    const Case cases[] = {
+        {std::string(length, '"'), false},
+        {std::string(length, '\\'), true},
+        {std::string(length, '\x01'), true},
+        {std::string(length, '\n'), true},
+        {std::string(length / 3, 'a') + std::string(length / 3, '\x1f'), true},
+    };
+    for (const Case &test : cases) {
+        Tree tree(array_of({string_of(test.bytes)}));
+        const json_text_format format =
+            format_of(json_layout_compact, test.valid_json ? json_fmt_valid_json : 0, 0);
+        const Written written = measure_and_write(tree.get(), format);
+        const std::string expected = "[\"" + escaped(test.bytes, test.valid_json) + "\"]";
+        EXPECT_EQ(written.measure, expected.size() + 1) << int(test.bytes.back());
+        EXPECT_TRUE(written.text == expected) << int(test.bytes.back());
+    }
+}
+
 // Digits are counted from the bit length and written from 32-bit parts,
 // eight at a time from the end: every count from 1 to 19, at its edges, at
 // the edges of the 32-bit part before and after each split of eight, digits
