@@ -171,44 +171,6 @@ inline Word lanes_of_first(size_t count)
 #endif
 }
 
-// Fewer than word_bytes bytes as a word, read without going past their end:
-// two halves or three bytes, which overlap when the count is not a power of
-// two. The lanes after them hold spaces, which are neither escaped nor taken
-// for bytes that may be.
-inline Word load_short(const unsigned char *from, size_t count)
-{
-    const Word spaces_after = byte_ones * ' ' & ~lanes_of_first(count);
-    if (has_half_words && count >= half_bytes) {
-        uint32_t first;
-        uint32_t last;
-        std::memcpy(&first, from, half_bytes);
-        std::memcpy(&last, from + count - half_bytes, half_bytes);
-        // Each half's lowest-addressed byte goes to its lane.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        return spaces_after | Word(first) | (Word(last) << lane_shift(count - half_bytes));
-#else
-        return spaces_after | (Word(first) << lane_shift(half_bytes - 1)) |
-               (Word(last) << lane_shift(count - 1));
-#endif
-    }
-    if (count == 0)
-        return spaces_after;
-    return spaces_after | (Word(from[0]) << lane_shift(0)) |
-           (Word(from[count / 2]) << lane_shift(count / 2)) |
-           (Word(from[count - 1]) << lane_shift(count - 1));
-}
-
-// Whether one to three bytes hold one the cheap test cannot clear: the
-// first, the middle and the last, which overlap below three, each in a lane
-// of its own, spaces in the other lanes. Unlike load_short, no shift
-// depends on the count.
-inline bool short_needs_escapes(const unsigned char *from, size_t count)
-{
-    const Word bytes = Word(from[0]) | Word(from[count / 2]) << 8 | Word(from[count - 1]) << 16 |
-                       (byte_ones * ' ') << 24;
-    return may_need_escapes(bytes) != 0;
-}
-
 // The first and the last half of four to seven bytes, which overlap, where
 // words have two halves.
 struct Halves {
@@ -229,6 +191,42 @@ inline Halves load_halves(const unsigned char *from, size_t count)
 inline Word word_of(Halves halves)
 {
     return static_cast<Word>(halves.first | uint64_t{halves.last} << 32);
+}
+
+// Fewer than word_bytes bytes as a word, read without going past their end:
+// two halves or three bytes, which overlap when the count is not a power of
+// two. The lanes after them hold spaces, which are neither escaped nor taken
+// for bytes that may be.
+inline Word load_short(const unsigned char *from, size_t count)
+{
+    const Word spaces_after = byte_ones * ' ' & ~lanes_of_first(count);
+    if (has_half_words && count >= half_bytes) {
+        const Halves halves = load_halves(from, count);
+        // Each half's lowest-addressed byte goes to its lane.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        return spaces_after | Word(halves.first) |
+               (Word(halves.last) << lane_shift(count - half_bytes));
+#else
+        return spaces_after | (Word(halves.first) << lane_shift(half_bytes - 1)) |
+               (Word(halves.last) << lane_shift(count - 1));
+#endif
+    }
+    if (count == 0)
+        return spaces_after;
+    return spaces_after | (Word(from[0]) << lane_shift(0)) |
+           (Word(from[count / 2]) << lane_shift(count / 2)) |
+           (Word(from[count - 1]) << lane_shift(count - 1));
+}
+
+// Whether one to three bytes hold one the cheap test cannot clear: the
+// first, the middle and the last, which overlap below three, each in a lane
+// of its own, spaces in the other lanes. Unlike load_short, no shift
+// depends on the count.
+inline bool short_needs_escapes(const unsigned char *from, size_t count)
+{
+    const Word bytes = Word(from[0]) | Word(from[count / 2]) << 8 | Word(from[count - 1]) << 16 |
+                       (byte_ones * ' ') << 24;
+    return may_need_escapes(bytes) != 0;
 }
 
 // Copies fewer than word_bytes bytes the same way.
@@ -414,6 +412,34 @@ inline bool words_need_escapes(Word first, Word last)
 #endif
 }
 
+// Whether a string of up to a block holds a byte the cheap test cannot
+// clear: read as its first and its last word, or below a word as its
+// halves or three of its bytes, all of which overlap.
+inline bool up_to_a_block_needs_escapes(const unsigned char *start, size_t length)
+{
+    if (length >= word_bytes)
+        return words_need_escapes(load_word(start), load_word(start + length - word_bytes));
+    if constexpr (has_half_words) {
+        if (length >= half_bytes) {
+            const Word halves = word_of(load_halves(start, length));
+            return words_need_escapes(halves, halves);
+        }
+    }
+    return length != 0 && short_needs_escapes(start, length);
+}
+
+// Copies up to a block's bytes read the same way: two words are a block,
+// and overlap below it.
+inline void copy_up_to_a_block(json_char *out, const unsigned char *from, size_t count)
+{
+    if (count >= word_bytes) {
+        std::memcpy(out, from, word_bytes);
+        std::memcpy(out + count - word_bytes, from + count - word_bytes, word_bytes);
+    } else {
+        copy_short(out, from, count);
+    }
+}
+
 // The bytes escapes add from the given byte to the end, without a branch
 // per block or word, since a string with one escape tends to hold more. By
 // SSE2, a string of a block or more a block at a time and its end as the
@@ -449,16 +475,8 @@ inline bool words_need_escapes(Word first, Word last)
                                                                  size_t length)
 {
     const unsigned char *const end = start + length;
-    if (length < word_bytes) {
-        if constexpr (has_half_words) {
-            if (length >= half_bytes) {
-                return may_need_escapes(word_of(load_halves(start, length))) == 0 ? nullptr : start;
-            }
-        }
-        return length == 0 || !short_needs_escapes(start, length) ? nullptr : start;
-    }
     if (length <= block_bytes)
-        return words_need_escapes(load_word(start), load_word(end - word_bytes)) ? start : nullptr;
+        return up_to_a_block_needs_escapes(start, length) ? start : nullptr;
     const unsigned char *from = start;
     for (; static_cast<size_t>(end - from) > block_bytes; from += block_bytes) {
         if (block_needs_escapes(load_block(from)))
@@ -496,12 +514,7 @@ inline json_char *write_escaped_end(json_char *out, const unsigned char *from,
     const unsigned last_block_mask = block_escape_mask(load_block(end - block_bytes), valid_json);
     for (;;) {
         const size_t rest = static_cast<size_t>(end - from);
-        if (rest >= word_bytes) {
-            std::memcpy(out, from, word_bytes);
-            std::memcpy(out + rest - word_bytes, end - word_bytes, word_bytes);
-        } else {
-            copy_short(out, from, rest);
-        }
+        copy_up_to_a_block(out, from, rest);
         const unsigned mask = last_block_mask >> (block_bytes - rest);
         if (mask == 0)
             return out + rest;
@@ -642,31 +655,10 @@ size_t write_escaped(json_char *destination, size_t length, const json_char *byt
         return static_cast<size_t>(write_escaped_from(destination, start, start, end, valid_json) -
                                    destination);
     };
-    if (length < word_bytes) {
-        if constexpr (has_half_words) {
-            if (length >= half_bytes) {
-                const Halves halves = load_halves(start, length);
-                if (words_need_escapes(word_of(halves), word_of(halves)))
-                    return escaped();
-                std::memcpy(destination, &halves.first, half_bytes);
-                std::memcpy(destination + length - half_bytes, &halves.last, half_bytes);
-                return length;
-            }
-        }
-        if (length == 0)
-            return 0;
-        if (short_needs_escapes(start, length))
-            return escaped();
-        copy_short(destination, start, length);
-        return length;
-    }
     if (length <= block_bytes) {
-        const Word first = load_word(start);
-        const Word last = load_word(end - word_bytes);
-        if (words_need_escapes(first, last))
+        if (up_to_a_block_needs_escapes(start, length))
             return escaped();
-        std::memcpy(destination, &first, sizeof first);
-        std::memcpy(destination + length - word_bytes, &last, sizeof last);
+        copy_up_to_a_block(destination, start, length);
         return length;
     }
     if (length <= 2 * block_bytes) {
