@@ -449,7 +449,6 @@ inline void copy_up_to_a_block(json_char *out, const unsigned char *from, size_t
                                            const unsigned char *from, const unsigned char *end,
                                            bool valid_json)
 {
-    size_t escapes = 0;
 #ifdef __SSE2__
     if (static_cast<size_t>(end - start) >= block_bytes) {
         __m128i sums = _mm_setzero_si128();
@@ -462,6 +461,7 @@ inline void copy_up_to_a_block(json_char *out, const unsigned char *from, size_t
         return sum_of_halves(sums);
     }
 #endif
+    size_t escapes = 0;
     for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
         escapes += escape_bytes_in_word(load_word(from), valid_json);
     return escapes + escapes_in_word(load_short(from, static_cast<size_t>(end - from)), valid_json);
