@@ -7,6 +7,7 @@
 
 #include "json-builder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -258,6 +259,17 @@ inline json_char *write_escape(json_char *out, unsigned char byte)
     return out + 6;
 }
 
+// The text of a byte the cheap test marked: its escape, or the byte itself
+// for a control byte without a short escape outside valid JSON.
+inline json_char *write_marked(json_char *out, unsigned char byte, bool valid_json)
+{
+    if (!valid_json && escape_letter(byte) == 0) {
+        *out = static_cast<json_char>(byte);
+        return out + 1;
+    }
+    return write_escape(out, byte);
+}
+
 inline bool is_escaped(unsigned char byte, bool valid_json)
 {
     return escape_letter(byte) != 0 || (valid_json && byte < 0x20);
@@ -290,9 +302,16 @@ inline __m128i lanes_needing_escapes(Block block)
     return _mm_or_si128(below_space_or_quote, backslash);
 }
 
+// A bit for each byte of the block that the cheap test marks: under valid
+// JSON just the escaped bytes, otherwise some control bytes as well.
+inline unsigned marked_bytes(Block block)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(lanes_needing_escapes(block)));
+}
+
 inline bool block_needs_escapes(Block block)
 {
-    return _mm_movemask_epi8(lanes_needing_escapes(block)) != 0;
+    return marked_bytes(block) != 0;
 }
 
 inline bool blocks_need_escapes(Block first, Block second)
@@ -322,40 +341,39 @@ inline BlockEscapes block_escapes(Block block)
     return {_mm_or_si128(short_controls, quote_or_backslash), controls};
 }
 
-// A bit for each byte of the block that is escaped, as escape_mask gives
-// for words.
-inline unsigned block_escape_mask(Block block, bool valid_json)
+// The escapes of blocks, counted in byte lanes: the short ones, and the
+// \u00xx ones valid JSON adds. A block adds at most one to a lane, so a
+// count takes up to blocks_per_count blocks before it is summed.
+struct EscapeCounts {
+    __m128i shorts = _mm_setzero_si128();
+    __m128i longs = _mm_setzero_si128();
+};
+
+const size_t blocks_per_count = 128;
+
+// Subtracting the all-ones lanes adds one to each.
+inline void add_escapes(EscapeCounts &counts, BlockEscapes escapes, bool valid_json)
 {
-    const BlockEscapes escapes = block_escapes(block);
-    const __m128i escaped =
-        valid_json ? _mm_or_si128(escapes.controls, escapes.short_escapes) : escapes.short_escapes;
-    return static_cast<unsigned>(_mm_movemask_epi8(escaped));
+    counts.shorts = _mm_sub_epi8(counts.shorts, escapes.short_escapes);
+    if (valid_json)
+        counts.longs =
+            _mm_sub_epi8(counts.longs, _mm_andnot_si128(escapes.short_escapes, escapes.controls));
 }
 
-// What each byte's escape adds to the block, in its lane: 1 for a short
-// escape, 5 for a \u00xx.
-inline __m128i escape_weights(Block block, bool valid_json)
-{
-    const BlockEscapes escapes = block_escapes(block);
-    const __m128i added = _mm_and_si128(escapes.short_escapes, _mm_set1_epi8(1));
-    if (!valid_json)
-        return added;
-    const __m128i long_escapes = _mm_andnot_si128(escapes.short_escapes, escapes.controls);
-    return _mm_or_si128(added, _mm_and_si128(long_escapes, _mm_set1_epi8(5)));
-}
-
-// The bytes' sums of absolute differences from zero: the sum of each half
-// of the block, in its 64-bit lane.
-inline __m128i sums_of_halves(__m128i bytes)
-{
-    return _mm_sad_epu8(bytes, _mm_setzero_si128());
-}
-
-inline size_t sum_of_halves(__m128i sums)
+// The sum of the bytes, by their sums of absolute differences from zero,
+// one for each half of the block.
+inline size_t sum_of_bytes(__m128i bytes)
 {
     uint64_t halves[2];
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(halves), sums);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(halves), _mm_sad_epu8(bytes, _mm_setzero_si128()));
     return static_cast<size_t>(halves[0] + halves[1]);
+}
+
+// The bytes the counted escapes add: 1 for a short one, 5 for a \u00xx.
+inline size_t escape_bytes_of(const EscapeCounts &counts, bool valid_json)
+{
+    const size_t added = sum_of_bytes(counts.shorts);
+    return valid_json ? added + 5 * sum_of_bytes(counts.longs) : added;
 }
 
 // All ones in the lanes of the block's last count bytes, count below 16.
@@ -451,14 +469,29 @@ inline void copy_up_to_a_block(json_char *out, const unsigned char *from, size_t
 {
 #ifdef __SSE2__
     if (static_cast<size_t>(end - start) >= block_bytes) {
-        __m128i sums = _mm_setzero_si128();
-        for (; static_cast<size_t>(end - from) >= block_bytes; from += block_bytes)
-            sums =
-                _mm_add_epi64(sums, sums_of_halves(escape_weights(load_block(from), valid_json)));
-        const size_t rest = static_cast<size_t>(end - from);
-        const __m128i last = escape_weights(load_block(end - block_bytes), valid_json);
-        sums = _mm_add_epi64(sums, sums_of_halves(_mm_and_si128(last, lanes_of_last(rest))));
-        return sum_of_halves(sums);
+        size_t escapes = 0;
+        for (;;) {
+            EscapeCounts counts;
+            const size_t blocks =
+                std::min(static_cast<size_t>(end - from) / block_bytes, blocks_per_count);
+            for (const unsigned char *const stop = from + blocks * block_bytes; from != stop;
+                 from += block_bytes)
+                add_escapes(counts, block_escapes(load_block(from)), valid_json);
+            const size_t rest = static_cast<size_t>(end - from);
+            if (rest >= block_bytes) {
+                escapes += escape_bytes_of(counts, valid_json);
+                continue;
+            }
+            // The bytes left join the last count as the last lanes of the
+            // string's last block.
+            const BlockEscapes last = block_escapes(load_block(end - block_bytes));
+            const __m128i lanes = lanes_of_last(rest);
+            add_escapes(
+                counts,
+                {_mm_and_si128(last.short_escapes, lanes), _mm_and_si128(last.controls, lanes)},
+                valid_json);
+            return escapes + escape_bytes_of(counts, valid_json);
+        }
     }
 #endif
     size_t escapes = 0;
@@ -511,7 +544,7 @@ size_t escaped_length(size_t length, const json_char *bytes, bool valid_json)
 inline json_char *write_escaped_end(json_char *out, const unsigned char *from,
                                     const unsigned char *end, bool valid_json)
 {
-    const unsigned last_block_mask = block_escape_mask(load_block(end - block_bytes), valid_json);
+    const unsigned last_block_mask = marked_bytes(load_block(end - block_bytes));
     for (;;) {
         const size_t rest = static_cast<size_t>(end - from);
         copy_up_to_a_block(out, from, rest);
@@ -521,14 +554,15 @@ inline json_char *write_escaped_end(json_char *out, const unsigned char *from,
         const size_t plain = static_cast<size_t>(__builtin_ctz(mask));
         from += plain;
         out += plain;
-        out = write_escape(out, *from++);
+        out = write_marked(out, *from++, valid_json);
     }
 }
 #endif
 
 // From the first block or word the cheap test could not clear to the end:
-// by SSE2 a block at a time by its exact mask, and the end of a string of a
-// block or more by its last block; otherwise a word at a time, by the exact
+// by SSE2 a block at a time by the bytes the cheap test marks, which are
+// fewer instructions than the exact mask and most often the same bytes,
+// and the end of a string of a block or more by its last block; otherwise a word at a time, by the exact
 // mask where the cheap test hits, the short end byte by byte. A block or
 // word goes down whole before its escapes are known: the text still to come
 // is at least as long as the bytes left to read. Out of line, so that the
@@ -542,7 +576,7 @@ inline json_char *write_escaped_end(json_char *out, const unsigned char *from,
     while (static_cast<size_t>(end - from) >= block_bytes) {
         const Block block = load_block(from);
         store_block(out, block);
-        const unsigned mask = block_escape_mask(block, valid_json);
+        const unsigned mask = marked_bytes(block);
         if (mask == 0) {
             from += block_bytes;
             out += block_bytes;
@@ -551,7 +585,7 @@ inline json_char *write_escaped_end(json_char *out, const unsigned char *from,
         const size_t plain = static_cast<size_t>(__builtin_ctz(mask));
         from += plain;
         out += plain;
-        out = write_escape(out, *from++);
+        out = write_marked(out, *from++, valid_json);
     }
     if (static_cast<size_t>(end - start) >= block_bytes)
         return write_escaped_end(out, from, end, valid_json);
