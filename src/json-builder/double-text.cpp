@@ -211,6 +211,16 @@ int significant_digits(uint64_t digit_bytes)
     return highest_bit / 8 + 1;
 }
 
+/* The same from the digits themselves, for the length alone: most doubles
+ * have six, which one remainder shows. */
+int significant_digits_of(uint32_t digits)
+{
+    int significant = 6;
+    for (; digits % 10 == 0; digits /= 10)
+        --significant;
+    return significant;
+}
+
 /* The length of six digits with a point after the first `whole_digits` (1 to
  * 6), trailing zeros and a bare point dropped. */
 int point_form_length(int significant, int whole_digits)
@@ -261,8 +271,9 @@ void write_exponent(char *out, int exponent)
 
 /* Writes the text and returns its length; up to 13 bytes are used. As a
  * JSON number, a point form without a point gets ".0": its digits after the
- * point are zeros, so only the 0 after a sixth whole digit is stored. */
-size_t write_six_digits(char *out, six_digits value, bool as_number)
+ * point are zeros, so only the 0 after a sixth whole digit is stored.
+ * Inlined into its one caller, whose call it would otherwise cost. */
+[[gnu::always_inline]] inline size_t write_six_digits(char *out, six_digits value, bool as_number)
 {
     uint64_t digit_bytes = six_digit_bytes(value.digits);
     int significant = significant_digits(digit_bytes);
@@ -345,6 +356,6 @@ size_t double_g_length(double value)
     six_digits rounded = round_to_six_digits(std::fabs(value));
     if (rounded.digits == 0)
         return length_off_the_fast_path(value);
-    int significant = significant_digits(six_digit_bytes(rounded.digits));
+    int significant = significant_digits_of(rounded.digits);
     return std::signbit(value) + six_digit_text_length(rounded.exponent, significant);
 }
