@@ -458,41 +458,49 @@ inline void copy_up_to_a_block(json_char *out, const unsigned char *from, size_t
     }
 }
 
+#ifdef __SSE2__
+// The bytes escapes add to a string of a block or more from the given byte
+// to the end, a block at a time and the end as the lanes of its last block
+// that are left. One copy for each value of the bit, so that no block tests
+// it.
+template <bool valid_json>
+size_t block_escape_bytes_from(const unsigned char *from, const unsigned char *end)
+{
+    size_t escapes = 0;
+    for (;;) {
+        EscapeCounts counts;
+        const size_t blocks =
+            std::min(static_cast<size_t>(end - from) / block_bytes, blocks_per_count);
+        for (const unsigned char *const stop = from + blocks * block_bytes; from != stop;
+             from += block_bytes)
+            add_escapes(counts, block_escapes(load_block(from)), valid_json);
+        const size_t rest = static_cast<size_t>(end - from);
+        if (rest >= block_bytes) {
+            escapes += escape_bytes_of(counts, valid_json);
+            continue;
+        }
+        const BlockEscapes last = block_escapes(load_block(end - block_bytes));
+        const __m128i lanes = lanes_of_last(rest);
+        add_escapes(counts,
+                    {_mm_and_si128(last.short_escapes, lanes), _mm_and_si128(last.controls, lanes)},
+                    valid_json);
+        return escapes + escape_bytes_of(counts, valid_json);
+    }
+}
+#endif
+
 // The bytes escapes add from the given byte to the end, without a branch
-// per block or word, since a string with one escape tends to hold more. By
-// SSE2, a string of a block or more a block at a time and its end as the
-// lanes of its last block that are left; otherwise a word at a time and
-// the short end as a word.
+// per block or word, since a string with one escape tends to hold more: by
+// SSE2 a block at a time, otherwise a word at a time and the short end as
+// a word.
 [[gnu::noinline]] size_t escape_bytes_from([[maybe_unused]] const unsigned char *start,
                                            const unsigned char *from, const unsigned char *end,
                                            bool valid_json)
 {
 #ifdef __SSE2__
-    if (static_cast<size_t>(end - start) >= block_bytes) {
-        size_t escapes = 0;
-        for (;;) {
-            EscapeCounts counts;
-            const size_t blocks =
-                std::min(static_cast<size_t>(end - from) / block_bytes, blocks_per_count);
-            for (const unsigned char *const stop = from + blocks * block_bytes; from != stop;
-                 from += block_bytes)
-                add_escapes(counts, block_escapes(load_block(from)), valid_json);
-            const size_t rest = static_cast<size_t>(end - from);
-            if (rest >= block_bytes) {
-                escapes += escape_bytes_of(counts, valid_json);
-                continue;
-            }
-            // The bytes left join the last count as the last lanes of the
-            // string's last block.
-            const BlockEscapes last = block_escapes(load_block(end - block_bytes));
-            const __m128i lanes = lanes_of_last(rest);
-            add_escapes(
-                counts,
-                {_mm_and_si128(last.short_escapes, lanes), _mm_and_si128(last.controls, lanes)},
-                valid_json);
-            return escapes + escape_bytes_of(counts, valid_json);
-        }
-    }
+    if (static_cast<size_t>(end - start) >= block_bytes)
+        return valid_json ? block_escape_bytes_from<true>(from, end)
+                          : block_escape_bytes_from<false>(from, end);
 #endif
     size_t escapes = 0;
     for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
@@ -544,7 +552,15 @@ size_t escaped_length(size_t length, const json_char *bytes, bool valid_json)
 inline json_char *write_escaped_end(json_char *out, const unsigned char *from,
                                     const unsigned char *end, bool valid_json)
 {
-    const unsigned last_block_mask = marked_bytes(load_block(end - block_bytes));
+    const Block last = load_block(end - block_bytes);
+    const unsigned last_block_mask = marked_bytes(last);
+    // With none marked, the block's bytes before these went down as they
+    // are, just before out: the block goes down whole, ending with the text.
+    if (last_block_mask == 0) {
+        json_char *const text_end = out + (end - from);
+        store_block(text_end - block_bytes, last);
+        return text_end;
+    }
     for (;;) {
         const size_t rest = static_cast<size_t>(end - from);
         copy_up_to_a_block(out, from, rest);
