@@ -6,6 +6,7 @@
 
 #include "double-finish.h"
 #include "double-text.h"
+#include "six-digits.h"
 #include "integer-text.h"
 #include "json-nodes.h"
 #include "json-text.h"
@@ -179,6 +180,17 @@ inline uint64_t saturating_add(uint64_t a, uint64_t b)
     return sum < a ? UINT64_MAX : sum;
 }
 
+// The length of a double's "%g" text, inlined where registers are plenty;
+// on 32-bit ARM the walk would spill its own state around it.
+[[gnu::always_inline]] inline size_t measured_g_length(double value)
+{
+#ifdef __SSE2__
+    return g_text_length(value);
+#else
+    return double_g_length(value);
+#endif
+}
+
 inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
 {
     uint64_t product;
@@ -249,7 +261,7 @@ public:
             else if (valid_json_ && !std::isfinite(value.u.dbl))
                 total_ += 4; // null
             else
-                total_ += double_g_length(value.u.dbl) + 2;
+                total_ += measured_g_length(value.u.dbl) + 2;
             break;
         case json_boolean:
             total_ += value.u.boolean ? 4 : 5;
