@@ -260,10 +260,17 @@ inline json_char *write_escape(json_char *out, unsigned char byte)
 }
 
 // The text of a byte the cheap test marked: its escape, or the byte itself
-// for a control byte without a short escape outside valid JSON.
+// for a control byte without a short escape outside valid JSON. Marked
+// bytes are below 0x20, the quote and the backslash, all in the table.
 inline json_char *write_marked(json_char *out, unsigned char byte, bool valid_json)
 {
-    if (!valid_json && escape_letter(byte) == 0) {
+    const unsigned char letter = escape_table.letter[byte];
+    if (letter != 0) {
+        out[0] = '\\';
+        out[1] = static_cast<json_char>(letter);
+        return out + 2;
+    }
+    if (!valid_json) {
         *out = static_cast<json_char>(byte);
         return out + 1;
     }
