@@ -585,11 +585,12 @@ inline json_char *write_escaped_end(json_char *out, const unsigned char *from,
 // From the first block or word the cheap test could not clear to the end:
 // by SSE2 a block at a time by the bytes the cheap test marks, which are
 // fewer instructions than the exact mask and most often the same bytes,
-// and the end of a string of a block or more by its last block; otherwise a word at a time, by the exact
-// mask where the cheap test hits, the short end byte by byte. A block or
-// word goes down whole before its escapes are known: the text still to come
-// is at least as long as the bytes left to read. Out of line, so that the
-// inlined copies of the clean path stay small and load no table.
+// and the end of a string of a block or more by its last block; otherwise
+// a word at a time, by the exact mask where the cheap test hits, the short
+// end byte by byte. A block or word goes down whole before its escapes are
+// known: the text still to come is at least as long as the bytes left to
+// read. Out of line, so that the inlined copies of the clean path stay
+// small and load no table.
 [[gnu::noinline]] json_char *write_escaped_from(json_char *out,
                                                 [[maybe_unused]] const unsigned char *start,
                                                 const unsigned char *from, const unsigned char *end,
