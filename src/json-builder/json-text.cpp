@@ -6,10 +6,10 @@
 
 #include "double-finish.h"
 #include "double-text.h"
-#include "six-digits.h"
 #include "integer-text.h"
 #include "json-nodes.h"
 #include "json-text.h"
+#include "six-digits.h"
 #include "string-escape.h"
 
 #include <algorithm>
@@ -180,6 +180,12 @@ inline uint64_t saturating_add(uint64_t a, uint64_t b)
     return sum < a ? UINT64_MAX : sum;
 }
 
+inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
+{
+    uint64_t product;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
 // The length of a double's "%g" text, inlined where registers are plenty;
 // on 32-bit ARM the walk would spill its own state around it.
 [[gnu::always_inline]] inline size_t measured_g_length(double value)
@@ -189,12 +195,6 @@ inline uint64_t saturating_add(uint64_t a, uint64_t b)
 #else
     return double_g_length(value);
 #endif
-}
-
-inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
-{
-    uint64_t product;
-    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
 }
 
 // Adds up sizes by the measure's own rules rather than recounting the text:
