@@ -1,4 +1,4 @@
-/* JsonData: the record, its loaders and the library's entry function. */
+/* JsonData: the record and its loaders. */
 
 // Files of 2 GiB and more must be opened and measured, to be refused by size.
 #define _FILE_OFFSET_BITS 64
@@ -7,7 +7,6 @@
 
 #include "parse-arena.h"
 #include "qvlog.h"
-#include "vandrel-version.h"
 
 #include <charconv>
 #include <climits>
@@ -409,22 +408,4 @@ void JsonData::Parse(json_value *value)
         queue.pop_back();
         fileMembers(*next.record, *next.object, queue);
     }
-}
-
-namespace {
-
-void logVersionBanner()
-{
-    qv_log_info("Init %s, Version %s, Build at %s %s\n", "vandrel", VANDREL_VERSION, __DATE__,
-                __TIME__);
-}
-
-} // namespace
-
-/* Exported under its plain name; the banner is written only when a host calls
- * it, never on load. */
-VANDREL_API int main(int, char **)
-{
-    logVersionBanner();
-    return 0;
 }
