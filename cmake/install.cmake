@@ -1,22 +1,28 @@
 # Install layout and the CMake and pkg-config packages. The Debian packages
-# (debian/) split this tree: libvandrel1, libvandrel-dev (with the API
-# reference when VANDREL_BUILD_DOCS is on), jsonfmt, and the logging stand-in
-# in libqvlog1.
+# (debian/) split this tree: libvandrel1, libvandrel-dev (with libvandrel.a),
+# libvandrel-doc (the API reference, when VANDREL_BUILD_DOCS is on), jsonfmt,
+# and the logging stand-in in libqvlog1.
 include(CMakePackageConfigHelpers)
 
 set(VANDREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vandrel)
 set(VANDREL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# The library finds the logging library beside it, and jsonfmt the library,
-# under whatever prefix the tree is installed to, when a program links and
-# when it runs. Under /usr the path names the folder the loader searches anyway.
-set_target_properties(vandrel PROPERTIES INSTALL_RPATH "$ORIGIN")
-if(TARGET jsonfmt)
-  file(RELATIVE_PATH libdir_from_bindir /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-  set_target_properties(jsonfmt PROPERTIES INSTALL_RPATH "$ORIGIN/${libdir_from_bindir}")
+# Under a prefix of its own, the library finds the logging library beside
+# it, and jsonfmt the library, when a program links and when it runs. In a
+# folder the loader searches anyway (/usr, as the packages install) neither
+# carries a path: there a stray stand-in beside the library would win over
+# the maker's library found through ld.so.conf.
+list(FIND CMAKE_C_IMPLICIT_LINK_DIRECTORIES ${CMAKE_INSTALL_FULL_LIBDIR} libdir_is_searched)
+if(libdir_is_searched EQUAL -1)
+  set_target_properties(vandrel PROPERTIES INSTALL_RPATH "$ORIGIN")
+  if(TARGET jsonfmt)
+    file(RELATIVE_PATH libdir_from_bindir /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(jsonfmt PROPERTIES INSTALL_RPATH "$ORIGIN/${libdir_from_bindir}")
+  endif()
 endif()
 
-install(TARGETS vandrel EXPORT vandrelTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS vandrel vandrel_static EXPORT vandrelTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # The stand-in is only run against, never linked to by name: no .so link,
 # no header, and no CMake target, so that the maker's library can take its
 # place on a device.
@@ -45,6 +51,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vandrelConfigVersion.cmak
 install(FILES
     ${PROJECT_BINARY_DIR}/vandrelConfig.cmake
     ${PROJECT_BINARY_DIR}/vandrelConfigVersion.cmake
+    ${CMAKE_CURRENT_LIST_DIR}/json-parser.cmake
   DESTINATION ${VANDREL_CMAKE_DIR})
 
 # pkg-config: the prefix is found from the file's own place, so a tree

@@ -30,5 +30,12 @@ file(REMOVE_RECURSE ${WORK})
 run_step(configure ${CMAKE_COMMAND} ${configure_arguments})
 run_step(build ${CMAKE_COMMAND} --build ${WORK})
 
+if(VIA STREQUAL "static")
+  execute_process(COMMAND readelf -d ${WORK}/consumer OUTPUT_VARIABLE dynamic)
+  if(dynamic MATCHES "libvandrel")
+    message(FATAL_ERROR "consumer (static): linked to the shared library:\n${dynamic}")
+  endif()
+endif()
+
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 run_step(run ${emulator} ${WORK}/consumer)
