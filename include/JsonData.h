@@ -76,7 +76,9 @@ public:
     int32_t parseJsonFile(const char *path);
     /** Parses exactly length bytes (no terminator needed) whose root must be
      * an object; any other root is refused. The caller keeps the text.
-     * Running out of memory inside the parser is a refusal like a bad text. */
+     * Running out of memory inside the parser is a refusal like a bad text.
+     * The length is 32 bits, a size_t on armhf: on 64-bit machines a size_t
+     * passed here is narrowed, and -Wconversion warns. */
     int32_t parseJsonContents(const char *text, uint32_t length);
     /** Files the members of an object value (parsed with or without the
      * builder extension) into this record; keeps no reference to the tree.
