@@ -8,8 +8,8 @@ set(VANDREL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vandrel)
 set(VANDREL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # Under a prefix of its own, the library finds the logging library beside
-# it, and jsonfmt the library, when a program links and when it runs. In a
-# folder the loader searches anyway (/usr, as the packages install) neither
+# it, and jsonfmt the library, when a program links and when it runs. Built
+# for a folder the loader searches anyway (/usr, as the packages are) neither
 # carries a path: there a stray stand-in beside the library would win over
 # the maker's library found through ld.so.conf.
 list(FIND CMAKE_C_IMPLICIT_LINK_DIRECTORIES ${CMAKE_INSTALL_FULL_LIBDIR} libdir_is_searched)
