@@ -74,7 +74,8 @@ void check_stops_at_the_call(json_value *tree, json_text_format format, const st
     const int result = json_serialize_to(tree, format, keep_until_stop, &stopping);
     require(result == (stops ? plan.stop_value : 0),
             "json_serialize_to does not give the callback's value");
-    require(!stopping.misfit, "a piece is empty, too long, short before the last, or after the stop");
+    require(!stopping.misfit,
+            "a piece is empty, too long, short before the last, or after the stop");
     require(stopping.calls == (stops ? plan.stop_at : calls), "write is called too few times");
     require(text.compare(0, stopping.kept.size(), stopping.kept) == 0,
             "the kept bytes differ from json_serialize_ex's text");
