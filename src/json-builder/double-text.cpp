@@ -12,11 +12,8 @@
 
 namespace {
 
-/* The exact error of a product needs it rounded once, which fused
- * multiply-adds would break. */
-#ifdef __clang__
-#pragma STDC FP_CONTRACT OFF
-#endif
+/* The exact error of a product needs it rounded once: this unit is built
+ * with -ffp-contract=off, so no multiply-add is fused. */
 
 /* A double as the sum of two halves of at most 26 bits each, whose products
  * are exact (Veltkamp's split). */
