@@ -3,7 +3,7 @@
 #include "lookup.h"
 #include "options.h"
 #include "output.h"
-#include "sort_keys.h"
+#include "sort-keys.h"
 #include "temporary.h"
 #include "writable.h"
 

@@ -1,4 +1,4 @@
-#include "sort_keys.h"
+#include "sort-keys.h"
 
 #include <algorithm>
 #include <cstring>
