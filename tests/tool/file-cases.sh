@@ -77,6 +77,26 @@ stdout_link_to_pipe)
     [ -L out-link ] || fail "out-link is no longer a link"
     expect_same got "$expected/compact.json"
     ;;
+stdout_names_on_files)
+    # Standard output, or any descriptor, on a regular file is written where
+    # the descriptor stands: an appending one adds to the file, none is
+    # replaced.
+    for out in /dev/stdout /proc/self/fd/1 /dev/fd/1 /dev/fd/3 /proc/self/fd/3; do
+        echo header >app.txt
+        inode=$(stat -c %i app.txt)
+        {
+            timeout 60 $emulator "$jsonfmt" -c -o "$out" sample.json 2>err 3>>app.txt
+            echo "exit $?"
+            echo footer
+        } >>app.txt
+        { echo header; cat "$expected/compact.json"; echo "exit 0"; echo footer; } >want.txt
+        expect_same app.txt want.txt
+        [ "$(stat -c %i app.txt)" = "$inode" ] || fail "-o $out replaced app.txt"
+    done
+    # Not appending: written from the start, as by any other program.
+    timeout 60 $emulator "$jsonfmt" -c -o /dev/stdout sample.json >fresh.txt 2>err
+    expect_same fresh.txt "$expected/compact.json"
+    ;;
 in_place_fifo)
     mkfifo in.fifo
     run -i in.fifo
