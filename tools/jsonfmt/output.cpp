@@ -46,6 +46,14 @@ size_t physical_memory()
     return bytes < SIZE_MAX ? static_cast<size_t>(bytes) : SIZE_MAX;
 }
 
+bool is_digit_text(const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return *text != '\0';
+}
+
 const char *line_break(json_text_format format)
 {
     bool crlf =
@@ -71,13 +79,52 @@ std::string base_of(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-/* The name at the end of path's chain of symbolic links. */
+/* Names of the process's own descriptors: the links behind them lead to the
+ * open file, which must be written through the descriptor, not replaced. */
+struct DescriptorName {
+    const char *name;
+    bool numbered; /* the descriptor's number follows the name */
+    int fd;
+};
+const DescriptorName descriptor_names[] = {
+    {"/dev/stdin", false, STDIN_FILENO},   {"/dev/stdout", false, STDOUT_FILENO},
+    {"/dev/stderr", false, STDERR_FILENO}, {"/dev/fd/", true, -1},
+    {"/proc/self/fd/", true, -1},          {"/proc/thread-self/fd/", true, -1},
+};
+
+/* The number written after a descriptor folder, or -1. */
+int descriptor_number(const char *text)
+{
+    if (!is_digit_text(text))
+        return -1;
+    errno = 0;
+    char *end = nullptr;
+    long number = std::strtol(text, &end, 10);
+    return *end == '\0' && errno == 0 && number <= INT_MAX ? static_cast<int>(number) : -1;
+}
+
+/* The descriptor path stands for, or -1 when it names a file. */
+int descriptor_named(const std::string &path)
+{
+    for (const DescriptorName &entry : descriptor_names) {
+        if (!entry.numbered && path == entry.name)
+            return entry.fd;
+        size_t length = std::strlen(entry.name);
+        if (entry.numbered && path.compare(0, length, entry.name) == 0)
+            return descriptor_number(path.c_str() + length);
+    }
+    return -1;
+}
+
+/* The name at the end of path's chain of symbolic links, or the first name
+ * on it that stands for a descriptor. */
 std::string link_target(const std::string &path)
 {
     std::string current = path;
     for (int hop = 0; hop < max_link_hops; ++hop) {
         struct stat status;
-        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (descriptor_named(current) >= 0 || lstat(current.c_str(), &status) != 0 ||
+            !S_ISLNK(status.st_mode))
             return current;
         char link[PATH_MAX];
         ssize_t length = readlink(current.c_str(), link, sizeof link);
@@ -171,9 +218,8 @@ void require_room(const std::string &folder, const Output &output)
                              " free in " + folder + ")");
 }
 
-std::string replace_file(const std::string &path, const Output &output)
+std::string replace_file(const std::string &path, const std::string &target, const Output &output)
 {
-    std::string target = link_target(path);
     require_room(folder_of(target), output);
     FileIdentity identity = identity_of(target);
     TemporaryFile file(folder_of(target), base_of(target), path);
@@ -183,10 +229,17 @@ std::string replace_file(const std::string &path, const Output &output)
     return owner_error ? owner_warning(path, identity, owner_error) : "";
 }
 
-/* Devices, FIFOs and sockets take the text as it comes. */
-void write_directly(const std::string &path, const Output &output)
+/* Pipes, terminals and files opened by whoever started us, appending or not. */
+void write_descriptor(int fd, const std::string &path, const Output &output)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (!output.write_to(fd))
+        throw Failure(path + ": " + std::strerror(errno));
+}
+
+/* Devices, FIFOs and sockets take the text as it comes. */
+void write_directly(const std::string &path, const std::string &target, const Output &output)
+{
+    int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         throw Failure(path + ": " + std::strerror(errno));
     bool written = output.write_to(fd);
@@ -256,12 +309,18 @@ bool is_regular_file(const std::string &path)
 
 std::string write_file(const std::string &path, const Output &output)
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        write_directly(path, output);
+    std::string target = link_target(path);
+    int fd = descriptor_named(target);
+    if (fd >= 0) {
+        write_descriptor(fd, path, output);
         return "";
     }
-    return replace_file(path, output);
+    struct stat status;
+    if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        write_directly(path, target, output);
+        return "";
+    }
+    return replace_file(path, target, output);
 }
 
 } // namespace jsonfmt

@@ -47,9 +47,11 @@ private:
     json_text_format format_{};
 };
 
-/* Puts output in path. An output that exists and is not a regular file (a
- * device, a FIFO, a socket, or a link to one such as /dev/stdout) is written
- * directly. Any other is replaced: the text goes to a temporary file beside
+/* Puts output in path. A name of one of the process's descriptors
+ * (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one) is written
+ * through that descriptor, whatever it is open on. An output that exists and
+ * is not a regular file (a device, a FIFO, a socket) is written directly.
+ * Any other is replaced: the text goes to a temporary file beside
  * it, renamed over it once complete, so path holds either its old bytes or
  * all of the text. Symbolic links are followed, dangling ones too, and an existing
  * file keeps its permissions and, where allowed, its owner. A text that the
