@@ -138,10 +138,17 @@ signal_removes_temporary)
     expect_same out.json sample.json
     no_temporary_left
     ;;
-sigterm_removes_temporary)
+held_signal_*)
     # strace holds the process in fsync, the temporary file complete but not
-    # yet renamed, while the signal comes.
+    # yet renamed, while the signal comes. A fault's signal is passed on, so
+    # its core dump is not made here.
     command -v strace >/dev/null || { echo "skipped: needs strace"; exit 77; }
+    signal=${case_name#held_signal_}
+    case $signal in
+    *[!0-9]*) number=$(/bin/kill -l "$signal") ;;
+    *) number=$signal ;;
+    esac
+    ulimit -c 0
     cp "$data/array.json" out.json
     strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000 \
         $emulator "$jsonfmt" -o out.json sample.json 2>err &
@@ -151,10 +158,10 @@ sigterm_removes_temporary)
         sleep 0.1
         tries=$((tries + 1))
     done
-    kill -TERM "$(ps -o pid= --ppid $tracer)"
+    /bin/kill -s "$signal" "$(ps -o pid= --ppid $tracer)"
     wait $tracer
     status=$?
-    expect_status 143
+    expect_status $((128 + number))
     expect_same out.json "$data/array.json"
     no_temporary_left
     ;;
