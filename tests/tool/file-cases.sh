@@ -150,7 +150,7 @@ held_signal_*)
     esac
     ulimit -c 0
     cp "$data/array.json" out.json
-    strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000 \
+    strace -f -o trace -e trace=fsync -e inject=fsync:delay_enter=5000000 \
         $emulator "$jsonfmt" -o out.json sample.json 2>err &
     tracer=$!
     tries=0
@@ -162,6 +162,11 @@ held_signal_*)
     wait $tracer
     status=$?
     expect_status $((128 + number))
+    case $signal in
+    ABRT | BUS | FPE | ILL | SEGV | SYS | TRAP) ending="killed by SIG$signal" ;;
+    *) ending="exited with $status" ;;
+    esac
+    grep -q "+++ $ending" trace || fail "not $ending: $(grep '+++' trace)"
     expect_same out.json "$data/array.json"
     no_temporary_left
     ;;
