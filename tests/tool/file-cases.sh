@@ -236,6 +236,19 @@ help_unwritable | version_unwritable)
     expect_status 1
     expect_error "^jsonfmt: <stdout>: No space left on device$"
     ;;
+stdout_unwritable)
+    # JSON and lines of text alike, written as they are made.
+    for args in "sample.json" "--get|name|$data/record.json" "--get|tags|$data/record.json"; do
+        IFS='|'
+        # shellcheck disable=SC2086
+        set -- $args
+        unset IFS
+        timeout 60 $emulator "$jsonfmt" "$@" >/dev/full 2>err
+        status=$?
+        expect_status 1
+        expect_error "^jsonfmt: <stdout>: No space left on device$"
+    done
+    ;;
 empty_names)
     for args in "-o||sample.json|-o needs a file name, not ''" \
         "--sort-by||sample.json|--sort-by needs a file name, not ''" \

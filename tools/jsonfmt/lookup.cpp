@@ -41,11 +41,6 @@ bool is_text_list(const json_value &value)
     return true;
 }
 
-std::string line_of(const json_value &text)
-{
-    return std::string(text.u.string.ptr, text.u.string.length) + "\n";
-}
-
 } // namespace
 
 json_value *find_member(json_value *root, const std::string &path)
@@ -61,16 +56,9 @@ json_value *find_member(json_value *root, const std::string &path)
     return value;
 }
 
-std::string text_lines(const json_value &value)
+bool prints_as_lines(const json_value &value)
 {
-    if (value.type == json_string)
-        return line_of(value);
-    std::string lines;
-    if (is_text_list(value)) {
-        for (unsigned int i = 0; i < value.u.array.length; ++i)
-            lines += line_of(*value.u.array.values[i]);
-    }
-    return lines;
+    return value.type == json_string || is_text_list(value);
 }
 
 } // namespace jsonfmt

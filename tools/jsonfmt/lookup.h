@@ -12,9 +12,9 @@ namespace jsonfmt {
  * of that name in an object; null when there is none. */
 json_value *find_member(json_value *root, const std::string &path);
 
-/* A text or a list of texts printed as lines of their bytes, as a shell
- * script wants them; empty for every other value, which is printed as JSON. */
-std::string text_lines(const json_value &value);
+/* Whether value is a text or a non-empty list of texts, printed as lines
+ * of their bytes (Output::lines); every other value is printed as JSON. */
+bool prints_as_lines(const json_value &value);
 
 } // namespace jsonfmt
 

@@ -70,7 +70,7 @@ void deliver(const std::string &input, const Output &output, const Options &opti
     else if (options.output_given && options.output != "-")
         warning = write_file(options.output, output);
     else
-        write_standard_output(output.text());
+        write_standard_output(output);
     if (!warning.empty())
         report(warning);
 }
@@ -135,8 +135,10 @@ int print_member(const Options &options)
         json_value *member = find_member(tree.get(), options.get_path);
         if (!member)
             throw Failure(name + ": no member '" + options.get_path + "'");
-        std::string text = text_lines(*member);
-        deliver(input, text.empty() ? json_text(member, name, options) : Output(text), options);
+        deliver(input,
+                prints_as_lines(*member) ? Output::lines(*member)
+                                         : json_text(member, name, options),
+                options);
     });
     return found ? 0 : 1;
 }
@@ -145,7 +147,7 @@ int print_member(const Options &options)
 int print_text(const std::string &text)
 {
     try {
-        write_standard_output(text);
+        write_standard_output(Output(text));
         return 0;
     } catch (const Failure &failure) {
         report(failure.what());
