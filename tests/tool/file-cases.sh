@@ -144,6 +144,13 @@ held_signal_*)
     # its core dump is not made here.
     command -v strace >/dev/null || { echo "skipped: needs strace"; exit 77; }
     signal=${case_name#held_signal_}
+    # qemu-user itself faults on these sent from outside, and numbers the
+    # real-time signals its own way.
+    if [ -n "$emulator" ]; then
+        case $signal in
+        SEGV | FPE | ILL | *[0-9]) echo "skipped: the emulator mishandles it"; exit 77 ;;
+        esac
+    fi
     case $signal in
     *[!0-9]*) number=$(/bin/kill -l "$signal") ;;
     *) number=$signal ;;
