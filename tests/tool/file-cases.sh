@@ -256,6 +256,16 @@ stdout_unwritable)
         expect_error "^jsonfmt: <stdout>: No space left on device$"
     done
     ;;
+get_whole_document)
+    # The empty JSON Pointer: an argument a CMake list cannot carry.
+    for document in pointer.json array.json; do
+        run -c "$data/$document"
+        mv stdout whole
+        run -c --get "" "$data/$document"
+        expect_status 0
+        expect_same stdout whole
+    done
+    ;;
 empty_names)
     for args in "-o||sample.json|-o needs a file name, not ''" \
         "--sort-by||sample.json|--sort-by needs a file name, not ''" \

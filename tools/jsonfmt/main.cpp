@@ -123,18 +123,33 @@ int format_inputs(const Options &options)
     return status;
 }
 
+/* The value --get names in tree; throws Failure naming the path unless
+ * there is one. */
+json_value *found_value(Tree &tree, const std::string &name, const std::string &path)
+{
+    if (is_pointer(path)) {
+        std::string miss;
+        json_value *value = find_pointed(tree.get(), path, miss);
+        if (!value)
+            throw Failure(name + ": no value at '" + path + "': " + miss);
+        return value;
+    }
+    require_object_root(*tree, name, "--get NAME");
+    json_value *member = find_member(tree.get(), path);
+    if (!member)
+        throw Failure(name + ": no member '" + path + "'");
+    return member;
+}
+
 int print_member(const Options &options)
 {
     const std::string &input = options.inputs.front();
     bool found = attempt(input, [&] {
         std::string name = display_name(input);
         Tree tree = load_document(input, options.max_size);
-        require_object_root(*tree, name, "--get");
         if (options.sort_keys)
             sort_keys(tree.get());
-        json_value *member = find_member(tree.get(), options.get_path);
-        if (!member)
-            throw Failure(name + ": no member '" + options.get_path + "'");
+        json_value *member = found_value(tree, name, options.get_path);
         deliver(input,
                 prints_as_lines(*member) ? Output::lines(*member)
                                          : json_text(member, name, options),
@@ -165,7 +180,7 @@ int run(const Options &options)
     case Action::format:
         break;
     }
-    return options.get_path.empty() ? format_inputs(options) : print_member(options);
+    return options.get_given ? print_member(options) : format_inputs(options);
 }
 
 } // namespace

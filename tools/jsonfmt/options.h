@@ -36,7 +36,8 @@ struct Options {
     std::string sort_by;
     bool sort_by_given = false;
     std::vector<std::string> merges;
-    std::string get_path; /* empty: format the document */
+    std::string get_path; /* NAME[.NAME...] or a JSON Pointer */
+    bool get_given = false;
 };
 
 /* Throws UsageError with a message that names the fault. */
