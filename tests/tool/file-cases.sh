@@ -208,11 +208,16 @@ output_beyond_free_space)
     done
     ;;
 sparse_input)
-    # Refused from its size: reading it would take 4.3 GB.
+    # Refused from its size: reading it would take 4.3 GB. The default limit
+    # is 2 GiB or a sixteenth of memory, the smaller; qemu-user cuts a large
+    # host's memory to 32 bits for its guest.
     truncate -s 4300M big.json
     run big.json
     expect_status 1
-    expect_error "^jsonfmt: big.json: larger than the limit of 2147483648 bytes (see --max-size)$"
+    limit='[0-9]*'
+    [ -z "$emulator" ] && limit=$(awk '/^MemTotal:/ {
+        share = $2 * 1024 / 16; printf "%d", share < 2147483648 ? share : 2147483648 }' /proc/meminfo)
+    expect_error "^jsonfmt: big.json: larger than the limit of $limit bytes (see --max-size)$"
     ;;
 endless_input)
     run --max-size 1M /dev/zero

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "input-limit.h"
+
 #include <getopt.h>
 
 #include <cerrno>
@@ -203,6 +205,7 @@ void set_bit(Options &options, int bit)
 Options parse_options(int argc, char **argv)
 {
     Options options;
+    options.max_size = default_max_size(physical_memory());
     bool indent_given = false;
     opterr = 0;
     optind = 1;
@@ -327,7 +330,8 @@ const char *help_text()
            "                      '' the whole document\n"
            "\n"
            "Input:\n"
-           "  --max-size N[KMG]   refuse files larger than N bytes (default 2G)\n"
+           "  --max-size N[KMG]   refuse files larger than N bytes (default: 2G, or a\n"
+           "                      sixteenth of physical memory when that is less)\n"
            "\n"
            "Output:\n"
            "  -o, --output OUT    write to OUT (replaced whole, only on success)\n"
