@@ -1,8 +1,9 @@
 #include "sort-keys.h"
 
+#include "walk.h"
+
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace jsonfmt {
 
@@ -19,20 +20,11 @@ bool name_before(const json_object_entry &a, const json_object_entry &b)
 
 void sort_keys(json_value *root)
 {
-    std::vector<json_value *> pending{root};
-    while (!pending.empty()) {
-        json_value *value = pending.back();
-        pending.pop_back();
-        if (value->type == json_object) {
-            json_object_entry *members = value->u.object.values;
-            std::stable_sort(members, members + value->u.object.length, name_before);
-            for (unsigned int i = 0; i < value->u.object.length; ++i)
-                pending.push_back(members[i].value);
-        } else if (value->type == json_array) {
-            for (unsigned int i = 0; i < value->u.array.length; ++i)
-                pending.push_back(value->u.array.values[i]);
-        }
-    }
+    visit_values(root, [](json_value &value) {
+        if (value.type == json_object)
+            std::stable_sort(value.u.object.values, value.u.object.values + value.u.object.length,
+                             name_before);
+    });
 }
 
 } // namespace jsonfmt
