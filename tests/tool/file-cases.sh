@@ -104,6 +104,15 @@ in_place_fifo)
     expect_error "^jsonfmt: in.fifo: -i rewrites only regular files$"
     [ -p in.fifo ] || fail "in.fifo is no longer a FIFO"
     ;;
+in_place_descriptor)
+    # A descriptor is no file to replace, nor to write over from its start.
+    for name in /dev/stdin /proc/self/fd/0 /dev/fd/3; do
+        run -i "$name" <>sample.json 3<>sample.json
+        expect_status 1
+        expect_error "^jsonfmt: $name: -i rewrites only regular files$"
+        expect_same sample.json "$data/sample.json"
+    done
+    ;;
 in_place_device)
     needs_root "mknod"
     mknod null c 1 3
