@@ -75,10 +75,11 @@ void deliver(const std::string &input, const Output &output, const Options &opti
         report(warning);
 }
 
-/* Rewriting a device or a FIFO would replace it with a regular file. */
+/* Rewriting a device or a FIFO would replace it with a regular file, and
+ * writing through a descriptor would write over the text being read. */
 void require_regular_file(const std::string &input)
 {
-    if (!is_regular_file(input))
+    if (!is_replaceable_file(input))
         throw Failure(input + ": -i rewrites only regular files");
 }
 

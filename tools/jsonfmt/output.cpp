@@ -10,11 +10,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <vector>
 
 namespace jsonfmt {
 
@@ -296,10 +293,12 @@ size_t Output::length_bound() const
     return measure == SIZE_MAX ? SIZE_MAX : measure - 1 + std::strlen(line_break(format_));
 }
 
-bool is_regular_file(const std::string &path)
+bool is_replaceable_file(const std::string &path)
 {
+    std::string target = link_target(path);
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return descriptor_named(target) < 0 && stat(target.c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 std::string write_file(const std::string &path, const Output &output)

@@ -61,8 +61,9 @@ void write_standard_output(const Output &output);
  * warning when the owner could not be kept, else an empty text. */
 std::string write_file(const std::string &path, const Output &output);
 
-/* Whether path names a regular file, directly or through links. */
-bool is_regular_file(const std::string &path);
+/* Whether write_file would replace path: a regular file, directly or
+ * through links, not named as one of the process's descriptors. */
+bool is_replaceable_file(const std::string &path);
 
 } // namespace jsonfmt
 
