@@ -157,7 +157,7 @@ held_signal_*)
     # real-time signals its own way.
     if [ -n "$emulator" ]; then
         case $signal in
-        SEGV | FPE | ILL | *[0-9]) echo "skipped: the emulator mishandles it"; exit 77 ;;
+        SEGV | FPE | ILL | [0-9]*) echo "skipped: the emulator mishandles it"; exit 77 ;;
         esac
     fi
     case $signal in
