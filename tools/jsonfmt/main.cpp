@@ -77,7 +77,7 @@ void deliver(const std::string &input, const Output &output, const Options &opti
 
 /* Rewriting a device or a FIFO would replace it with a regular file, and
  * writing through a descriptor would write over the text being read. */
-void require_regular_file(const std::string &input)
+void require_replaceable_file(const std::string &input)
 {
     if (!is_replaceable_file(input))
         throw Failure(input + ": -i rewrites only regular files");
@@ -115,7 +115,7 @@ int format_inputs(const Options &options)
     for (const std::string &input : options.inputs) {
         if (!attempt(input, [&] {
                 if (options.in_place)
-                    require_regular_file(input);
+                    require_replaceable_file(input);
                 Tree tree = edited_tree(input, options, proto.get());
                 deliver(input, json_text(tree.get(), display_name(input), options), options);
             }))
@@ -167,8 +167,10 @@ int print_text(const std::string &text)
         return 0;
     } catch (const Failure &failure) {
         report(failure.what());
-        return 1;
+    } catch (const OutputTooLarge &too_large) {
+        report(std::string("<stdout>: ") + too_large.what());
     }
+    return 1;
 }
 
 int run(const Options &options)

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "input-limit.h"
+#include "lookup.h"
 
 #include <getopt.h>
 
@@ -125,7 +126,7 @@ void check_pointer(const std::string &pointer)
 
 void check_path(const std::string &path)
 {
-    if (path.empty() || path[0] == '/') {
+    if (is_pointer(path)) {
         check_pointer(path);
         return;
     }
