@@ -77,12 +77,41 @@ stdout_link_to_pipe)
     [ -L out-link ] || fail "out-link is no longer a link"
     expect_same got "$expected/compact.json"
     ;;
+stdout_names_on_files)
+    # Standard output, or any descriptor, on a regular file is written where
+    # the descriptor stands: an appending one adds to the file, none is
+    # replaced.
+    for out in /dev/stdout /proc/self/fd/1 /dev/fd/1 /dev/fd/3 /proc/self/fd/3; do
+        echo header >app.txt
+        inode=$(stat -c %i app.txt)
+        {
+            timeout 60 $emulator "$jsonfmt" -c -o "$out" sample.json 2>err 3>>app.txt
+            echo "exit $?"
+            echo footer
+        } >>app.txt
+        { echo header; cat "$expected/compact.json"; echo "exit 0"; echo footer; } >want.txt
+        expect_same app.txt want.txt
+        [ "$(stat -c %i app.txt)" = "$inode" ] || fail "-o $out replaced app.txt"
+    done
+    # Not appending: written from the start, as by any other program.
+    timeout 60 $emulator "$jsonfmt" -c -o /dev/stdout sample.json >fresh.txt 2>err
+    expect_same fresh.txt "$expected/compact.json"
+    ;;
 in_place_fifo)
     mkfifo in.fifo
     run -i in.fifo
     expect_status 1
     expect_error "^jsonfmt: in.fifo: -i rewrites only regular files$"
     [ -p in.fifo ] || fail "in.fifo is no longer a FIFO"
+    ;;
+in_place_descriptor)
+    # A descriptor is no file to replace, nor to write over from its start.
+    for name in /dev/stdin /proc/self/fd/0 /dev/fd/3; do
+        run -i "$name" <>sample.json 3<>sample.json
+        expect_status 1
+        expect_error "^jsonfmt: $name: -i rewrites only regular files$"
+        expect_same sample.json "$data/sample.json"
+    done
     ;;
 in_place_device)
     needs_root "mknod"
@@ -118,12 +147,26 @@ signal_removes_temporary)
     expect_same out.json sample.json
     no_temporary_left
     ;;
-sigterm_removes_temporary)
+held_signal_*)
     # strace holds the process in fsync, the temporary file complete but not
-    # yet renamed, while the signal comes.
+    # yet renamed, while the signal comes. A fault's signal is passed on, so
+    # its core dump is not made here.
     command -v strace >/dev/null || { echo "skipped: needs strace"; exit 77; }
+    signal=${case_name#held_signal_}
+    # qemu-user itself faults on these sent from outside, and numbers the
+    # real-time signals its own way.
+    if [ -n "$emulator" ]; then
+        case $signal in
+        SEGV | FPE | ILL | [0-9]*) echo "skipped: the emulator mishandles it"; exit 77 ;;
+        esac
+    fi
+    case $signal in
+    *[!0-9]*) number=$(/bin/kill -l "$signal") ;;
+    *) number=$signal ;;
+    esac
+    ulimit -c 0
     cp "$data/array.json" out.json
-    strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000 \
+    strace -f -o trace -e trace=fsync -e inject=fsync:delay_enter=5000000 \
         $emulator "$jsonfmt" -o out.json sample.json 2>err &
     tracer=$!
     tries=0
@@ -131,10 +174,15 @@ sigterm_removes_temporary)
         sleep 0.1
         tries=$((tries + 1))
     done
-    kill -TERM "$(ps -o pid= --ppid $tracer)"
+    /bin/kill -s "$signal" "$(ps -o pid= --ppid $tracer)"
     wait $tracer
     status=$?
-    expect_status 143
+    expect_status $((128 + number))
+    case $signal in
+    ABRT | BUS | FPE | ILL | SEGV | SYS | TRAP) ending="killed by SIG$signal" ;;
+    *) ending="exited with $status" ;;
+    esac
+    grep -q "+++ $ending" trace || fail "not $ending: $(grep '+++' trace)"
     expect_same out.json "$data/array.json"
     no_temporary_left
     ;;
@@ -169,11 +217,16 @@ output_beyond_free_space)
     done
     ;;
 sparse_input)
-    # Refused from its size: reading it would take 4.3 GB.
+    # Refused from its size: reading it would take 4.3 GB. The default limit
+    # is 2 GiB or a sixteenth of memory, the smaller; qemu-user cuts a large
+    # host's memory to 32 bits for its guest.
     truncate -s 4300M big.json
     run big.json
     expect_status 1
-    expect_error "^jsonfmt: big.json: larger than the limit of 2147483648 bytes (see --max-size)$"
+    limit='[0-9]*'
+    [ -z "$emulator" ] && limit=$(awk '/^MemTotal:/ {
+        share = $2 * 1024 / 16; printf "%d", share < 2147483648 ? share : 2147483648 }' /proc/meminfo)
+    expect_error "^jsonfmt: big.json: larger than the limit of $limit bytes (see --max-size)$"
     ;;
 endless_input)
     run --max-size 1M /dev/zero
@@ -203,6 +256,29 @@ help_unwritable | version_unwritable)
     status=$?
     expect_status 1
     expect_error "^jsonfmt: <stdout>: No space left on device$"
+    ;;
+stdout_unwritable)
+    # JSON and lines of text alike, written as they are made.
+    for args in "sample.json" "--get|name|$data/record.json" "--get|tags|$data/record.json"; do
+        IFS='|'
+        # shellcheck disable=SC2086
+        set -- $args
+        unset IFS
+        timeout 60 $emulator "$jsonfmt" "$@" >/dev/full 2>err
+        status=$?
+        expect_status 1
+        expect_error "^jsonfmt: <stdout>: No space left on device$"
+    done
+    ;;
+get_whole_document)
+    # The empty JSON Pointer: an argument a CMake list cannot carry.
+    for document in pointer.json array.json; do
+        run -c "$data/$document"
+        mv stdout whole
+        run -c --get "" "$data/$document"
+        expect_status 0
+        expect_same stdout whole
+    done
     ;;
 empty_names)
     for args in "-o||sample.json|-o needs a file name, not ''" \

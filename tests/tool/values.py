@@ -31,6 +31,10 @@ FIXTURES = [
     b'["bell\\u0007", "\\u001f\\u0001", "esc\\u001b"]',
     b'{"ctl\\u0002": 1}',
     b'{"\\u0000name": "nul\\u0000inside"}',
+    # A leading byte order mark is read past, never written; U+FEFF in a text
+    # is a character like any other.
+    b'\xef\xbb\xbf{"a": ["\xef\xbb\xbf", "\\ufeff"]}',
+    b'\xef\xbb\xbf \r\n[1]',
 ]
 
 # (input, "line:column: start of the reason")
@@ -66,7 +70,10 @@ REFUSED = [
     (b"{'a': 1}", "1:2: expected a member name in double quotes, not '''"),
     (b'[tru]', "1:2: expected 'true'"),
     (b'[nul]', "1:2: expected 'null'"),
-    (b'\xef\xbb\xbf[]', '1:1: expected a value, not byte 0xef'),
+    (b'\xef\xbb\xbf', 'empty input'),
+    (b'\xef\xbb\xbf\xef\xbb\xbf[]', '1:1: expected a value, not byte 0xef'),
+    (b' \xef\xbb\xbf[]', '1:2: expected a value, not byte 0xef'),
+    (b'\xef\xbb\xbf[1,]', '1:4: expected a value'),
     (b' \n ', '2:2: no value, only white space'),
     (b'[1 2]', "1:4: expected ',' or ']', not '2'"),
     (b'{"a":1 "b":2}', "1:8: expected ',' or '}', not '\"'"),
@@ -125,13 +132,15 @@ class Tool:
 
 
 def check_round_trip(tool, document, failures):
-    expected = load(document.decode("utf-8"))
+    expected = load(document.decode("utf-8-sig"))
     for layout in LAYOUTS + [["-S"]]:
         done, _ = tool.run(layout, document)
         want = sorted_keys(expected) if layout == ["-S"] else expected
         if done.returncode != 0:
             failures.append("%r %s: exit %d: %s" % (document[:60], layout, done.returncode,
                                                     done.stderr.decode(errors="replace")))
+        elif done.stdout.startswith(b"\xef\xbb\xbf"):
+            failures.append("%r %s: written with a byte order mark" % (document[:60], layout))
         elif not same(load(done.stdout.decode("utf-8")), want):
             failures.append("%r %s: came back as %r" % (document[:60], layout, done.stdout[:200]))
 

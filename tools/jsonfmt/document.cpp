@@ -12,6 +12,8 @@ namespace jsonfmt {
 
 namespace {
 
+const char byte_order_mark[] = "\xef\xbb\xbf";
+
 struct FileClose {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
@@ -81,6 +83,10 @@ std::string read_input(const std::string &input, size_t max_size)
 
 Tree parse_document(const std::string &name, std::string bytes)
 {
+    /* RFC 8259 lets a parser ignore one; positions count from after it, as
+     * editors show them. */
+    if (bytes.compare(0, std::strlen(byte_order_mark), byte_order_mark) == 0)
+        bytes.erase(0, std::strlen(byte_order_mark));
     if (bytes.empty())
         throw Failure(name + ": empty input");
     std::vector<ExactNumber> numbers = scan_document(name, bytes);

@@ -29,8 +29,9 @@ std::string display_name(const std::string &input);
  * max_size bytes. */
 std::string read_input(const std::string &input, size_t max_size);
 
-/* Parses bytes that must be RFC 8259 JSON; a refusal says
- * "NAME: LINE:COLUMN: reason". Numbers keep the exact values of their text. */
+/* Parses bytes that must be RFC 8259 JSON, after a UTF-8 byte order mark if
+ * they start with one; a refusal says "NAME: LINE:COLUMN: reason". Numbers
+ * keep the exact values of their text. */
 Tree parse_document(const std::string &name, std::string bytes);
 
 Tree load_document(const std::string &input, size_t max_size);

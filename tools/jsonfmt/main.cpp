@@ -3,7 +3,7 @@
 #include "lookup.h"
 #include "options.h"
 #include "output.h"
-#include "sort_keys.h"
+#include "sort-keys.h"
 #include "temporary.h"
 #include "writable.h"
 
@@ -70,15 +70,16 @@ void deliver(const std::string &input, const Output &output, const Options &opti
     else if (options.output_given && options.output != "-")
         warning = write_file(options.output, output);
     else
-        write_standard_output(output.text());
+        write_standard_output(output);
     if (!warning.empty())
         report(warning);
 }
 
-/* Rewriting a device or a FIFO would replace it with a regular file. */
-void require_regular_file(const std::string &input)
+/* Rewriting a device or a FIFO would replace it with a regular file, and
+ * writing through a descriptor would write over the text being read. */
+void require_replaceable_file(const std::string &input)
 {
-    if (!is_regular_file(input))
+    if (!is_replaceable_file(input))
         throw Failure(input + ": -i rewrites only regular files");
 }
 
@@ -114,7 +115,7 @@ int format_inputs(const Options &options)
     for (const std::string &input : options.inputs) {
         if (!attempt(input, [&] {
                 if (options.in_place)
-                    require_regular_file(input);
+                    require_replaceable_file(input);
                 Tree tree = edited_tree(input, options, proto.get());
                 deliver(input, json_text(tree.get(), display_name(input), options), options);
             }))
@@ -123,20 +124,37 @@ int format_inputs(const Options &options)
     return status;
 }
 
+/* The value --get names in tree; throws Failure naming the path unless
+ * there is one. */
+json_value *found_value(Tree &tree, const std::string &name, const std::string &path)
+{
+    if (is_pointer(path)) {
+        std::string miss;
+        json_value *value = find_pointed(tree.get(), path, miss);
+        if (!value)
+            throw Failure(name + ": no value at '" + path + "': " + miss);
+        return value;
+    }
+    require_object_root(*tree, name, "--get NAME");
+    json_value *member = find_member(tree.get(), path);
+    if (!member)
+        throw Failure(name + ": no member '" + path + "'");
+    return member;
+}
+
 int print_member(const Options &options)
 {
     const std::string &input = options.inputs.front();
     bool found = attempt(input, [&] {
         std::string name = display_name(input);
         Tree tree = load_document(input, options.max_size);
-        require_object_root(*tree, name, "--get");
         if (options.sort_keys)
             sort_keys(tree.get());
-        json_value *member = find_member(tree.get(), options.get_path);
-        if (!member)
-            throw Failure(name + ": no member '" + options.get_path + "'");
-        std::string text = text_lines(*member);
-        deliver(input, text.empty() ? json_text(member, name, options) : Output(text), options);
+        json_value *member = found_value(tree, name, options.get_path);
+        deliver(input,
+                prints_as_lines(*member) ? Output::lines(*member)
+                                         : json_text(member, name, options),
+                options);
     });
     return found ? 0 : 1;
 }
@@ -145,12 +163,14 @@ int print_member(const Options &options)
 int print_text(const std::string &text)
 {
     try {
-        write_standard_output(text);
+        write_standard_output(Output(text));
         return 0;
     } catch (const Failure &failure) {
         report(failure.what());
-        return 1;
+    } catch (const OutputTooLarge &too_large) {
+        report(std::string("<stdout>: ") + too_large.what());
     }
+    return 1;
 }
 
 int run(const Options &options)
@@ -163,7 +183,7 @@ int run(const Options &options)
     case Action::format:
         break;
     }
-    return options.get_path.empty() ? format_inputs(options) : print_member(options);
+    return options.get_given ? print_member(options) : format_inputs(options);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "options.h"
 
+#include "input-limit.h"
+#include "lookup.h"
+
 #include <getopt.h>
 
 #include <cerrno>
@@ -108,8 +111,25 @@ std::string missing_argument_message(char **argv)
     return std::string("option '") + argv[optind - 1] + "' needs an argument";
 }
 
+/* RFC 6901 knows no other escapes. */
+void check_pointer(const std::string &pointer)
+{
+    for (size_t i = 0; i < pointer.size(); ++i) {
+        if (pointer[i] != '~')
+            continue;
+        if (i + 1 == pointer.size() || (pointer[i + 1] != '0' && pointer[i + 1] != '1'))
+            throw UsageError("--get needs a JSON Pointer with '~' only in ~0 and ~1, not '" +
+                             pointer + "'");
+        ++i;
+    }
+}
+
 void check_path(const std::string &path)
 {
+    if (is_pointer(path)) {
+        check_pointer(path);
+        return;
+    }
     bool segment_empty = true;
     for (char c : path) {
         if (c == '.') {
@@ -121,7 +141,8 @@ void check_path(const std::string &path)
         }
     }
     if (segment_empty)
-        throw UsageError("--get needs NAME[.NAME...] with no empty name, not '" + path + "'");
+        throw UsageError("--get needs NAME[.NAME...] with no empty name, or a JSON Pointer, not '" +
+                         path + "'");
 }
 
 bool reads_stdin_twice(const std::vector<std::string> &inputs)
@@ -164,7 +185,7 @@ void check_combination(const Options &options)
         throw UsageError("-o takes exactly one input");
     if (reads_stdin_twice(options.inputs))
         throw UsageError("standard input can be read only once");
-    if (options.get_path.empty())
+    if (!options.get_given)
         return;
     if (options.in_place)
         throw UsageError("--get cannot be used with -i");
@@ -185,6 +206,7 @@ void set_bit(Options &options, int bit)
 Options parse_options(int argc, char **argv)
 {
     Options options;
+    options.max_size = default_max_size(physical_memory());
     bool indent_given = false;
     opterr = 0;
     optind = 1;
@@ -253,8 +275,7 @@ Options parse_options(int argc, char **argv)
             break;
         case opt_get:
             options.get_path = optarg;
-            if (options.get_path.empty())
-                throw UsageError("--get needs a member name");
+            options.get_given = true;
             break;
         case ':':
             throw UsageError(missing_argument_message(argv));
@@ -305,10 +326,13 @@ const char *help_text()
            "  -S, --sort-keys     order every object's members by name\n"
            "  --sort-by PROTO     order the root object's members after PROTO's root object\n"
            "  --merge OTHER       append OTHER's root object members (repeatable)\n"
-           "  --get NAME[.NAME...]  print one member\n"
+           "  --get NAME[.NAME...]  print one member of the root object\n"
+           "  --get /POINTER      print the value a JSON Pointer names: /l/0, /a~1b,\n"
+           "                      '' the whole document\n"
            "\n"
            "Input:\n"
-           "  --max-size N[KMG]   refuse files larger than N bytes (default 2G)\n"
+           "  --max-size N[KMG]   refuse files larger than N bytes (default: 2G, or a\n"
+           "                      sixteenth of physical memory when that is less)\n"
            "\n"
            "Output:\n"
            "  -o, --output OUT    write to OUT (replaced whole, only on success)\n"
@@ -317,7 +341,7 @@ const char *help_text()
            "      --version       show the library's version and exit\n"
            "\n"
            "Exit status: 0 success, 1 a file could not be read, parsed, edited or\n"
-           "written, or --get found no such member, 2 usage error.\n";
+           "written, or --get found no such member or value, 2 usage error.\n";
 }
 
 } // namespace jsonfmt

@@ -17,9 +17,6 @@ struct UsageError : std::runtime_error {
 
 enum class Action { format, help, version };
 
-/* The loader's own limit. */
-const size_t default_max_size = size_t(1) << 31;
-
 struct Options {
     Action action = Action::format;
     /* Doubles that read back exactly and text that is always JSON, unless
@@ -28,7 +25,7 @@ struct Options {
     bool six_digits = false;
     bool lossy = false; /* with six_digits: lost digits are no error */
     bool sort_keys = false;
-    size_t max_size = default_max_size;
+    size_t max_size = 0;             /* set from the machine's memory unless given */
     std::vector<std::string> inputs; /* "-" is standard input */
     std::string output;              /* "-" or not given: standard output */
     bool output_given = false;
@@ -36,7 +33,8 @@ struct Options {
     std::string sort_by;
     bool sort_by_given = false;
     std::vector<std::string> merges;
-    std::string get_path; /* empty: format the document */
+    std::string get_path; /* NAME[.NAME...] or a JSON Pointer */
+    bool get_given = false;
 };
 
 /* Throws UsageError with a message that names the fault. */

@@ -10,40 +10,19 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <vector>
 
 namespace jsonfmt {
 
 namespace {
 
-/* Any byte but NUL: the serializer writes nothing after its terminating NUL. */
-const char untouched_byte = '\x7f';
-
-/* Strings may hold NUL bytes, so the text ends at the last NUL written,
- * not the first; the measure may also exceed the text. */
-size_t text_length(const std::vector<char> &buffer)
+bool is_digit_text(const char *text)
 {
-    size_t end = buffer.size();
-    while (end > 0 && buffer[end - 1] != '\0')
-        --end;
-    return end > 0 ? end - 1 : 0;
-}
-
-/* A text beyond this could only be held by swapping, if at all; asking for
- * it would fail or bring the machine to a crawl. */
-size_t physical_memory()
-{
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long page_size = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0)
-        return SIZE_MAX;
-    unsigned long long bytes =
-        static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(page_size);
-    return bytes < SIZE_MAX ? static_cast<size_t>(bytes) : SIZE_MAX;
+    for (const char *c = text; *c; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    return *text != '\0';
 }
 
 const char *line_break(json_text_format format)
@@ -71,13 +50,52 @@ std::string base_of(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-/* The name at the end of path's chain of symbolic links. */
+/* Names of the process's own descriptors: the links behind them lead to the
+ * open file, which must be written through the descriptor, not replaced. */
+struct DescriptorName {
+    const char *name;
+    bool numbered; /* the descriptor's number follows the name */
+    int fd;
+};
+const DescriptorName descriptor_names[] = {
+    {"/dev/stdin", false, STDIN_FILENO},   {"/dev/stdout", false, STDOUT_FILENO},
+    {"/dev/stderr", false, STDERR_FILENO}, {"/dev/fd/", true, -1},
+    {"/proc/self/fd/", true, -1},          {"/proc/thread-self/fd/", true, -1},
+};
+
+/* The number written after a descriptor folder, or -1. */
+int descriptor_number(const char *text)
+{
+    if (!is_digit_text(text))
+        return -1;
+    errno = 0;
+    char *end = nullptr;
+    long number = std::strtol(text, &end, 10);
+    return *end == '\0' && errno == 0 && number <= INT_MAX ? static_cast<int>(number) : -1;
+}
+
+/* The descriptor path stands for, or -1 when it names a file. */
+int descriptor_named(const std::string &path)
+{
+    for (const DescriptorName &entry : descriptor_names) {
+        if (!entry.numbered && path == entry.name)
+            return entry.fd;
+        size_t length = std::strlen(entry.name);
+        if (entry.numbered && path.compare(0, length, entry.name) == 0)
+            return descriptor_number(path.c_str() + length);
+    }
+    return -1;
+}
+
+/* The name at the end of path's chain of symbolic links, or the first name
+ * on it that stands for a descriptor. */
 std::string link_target(const std::string &path)
 {
     std::string current = path;
     for (int hop = 0; hop < max_link_hops; ++hop) {
         struct stat status;
-        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        if (descriptor_named(current) >= 0 || lstat(current.c_str(), &status) != 0 ||
+            !S_ISLNK(status.st_mode))
             return current;
         char link[PATH_MAX];
         ssize_t length = readlink(current.c_str(), link, sizeof link);
@@ -145,36 +163,47 @@ bool fill_temporary(TemporaryFile &file, const Output &output, const FileIdentit
            fsync(file.fd()) == 0 && file.close_file();
 }
 
-/* Bytes a new file in folder may take; SIZE_MAX when that cannot be told.
- * Root may use the blocks kept back for it. */
+/* Root may use the blocks kept back for it. */
+size_t free_bytes(const struct statvfs &file_system)
+{
+    unsigned long long blocks = geteuid() == 0 ? file_system.f_bfree : file_system.f_bavail;
+    unsigned long long bytes = blocks * file_system.f_frsize;
+    return bytes < SIZE_MAX ? static_cast<size_t>(bytes) : SIZE_MAX;
+}
+
+/* Bytes a new file in folder may take; SIZE_MAX when that cannot be told. */
 size_t room_in(const std::string &folder)
 {
-    struct statvfs status;
-    if (statvfs(folder.c_str(), &status) != 0)
-        return SIZE_MAX;
-    unsigned long long blocks = geteuid() == 0 ? status.f_bfree : status.f_bavail;
-    unsigned long long bytes = blocks * status.f_frsize;
-    return bytes < SIZE_MAX ? static_cast<size_t>(bytes) : SIZE_MAX;
+    struct statvfs file_system;
+    return statvfs(folder.c_str(), &file_system) == 0 ? free_bytes(file_system) : SIZE_MAX;
 }
 
 /* A text the file system cannot hold would fill it, starving everything
  * else on the device, before the write fails. The replaced file's blocks
  * are freed only after the rename, so they do not count. */
-void require_room(const std::string &folder, const Output &output)
+void require_room(size_t room, const std::string &where, const Output &output)
 {
     size_t length = output.length_bound();
     if (length == SIZE_MAX)
         throw OutputTooLarge();
-    size_t room = room_in(folder);
     if (length > room)
         throw OutputTooLarge(" (" + std::to_string(length) + " bytes; " + std::to_string(room) +
-                             " free in " + folder + ")");
+                             " free in " + where + ")");
 }
 
-std::string replace_file(const std::string &path, const Output &output)
+/* Bytes a write to fd may add; SIZE_MAX when it is no regular file. */
+size_t room_behind(int fd)
 {
-    std::string target = link_target(path);
-    require_room(folder_of(target), output);
+    struct stat status;
+    struct statvfs file_system;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || fstatvfs(fd, &file_system) != 0)
+        return SIZE_MAX;
+    return free_bytes(file_system);
+}
+
+std::string replace_file(const std::string &path, const std::string &target, const Output &output)
+{
+    require_room(room_in(folder_of(target)), folder_of(target), output);
     FileIdentity identity = identity_of(target);
     TemporaryFile file(folder_of(target), base_of(target), path);
     int owner_error = 0;
@@ -183,51 +212,66 @@ std::string replace_file(const std::string &path, const Output &output)
     return owner_error ? owner_warning(path, identity, owner_error) : "";
 }
 
-/* Devices, FIFOs and sockets take the text as it comes. */
-void write_directly(const std::string &path, const Output &output)
+/* Pipes, terminals and files opened by whoever started us, appending or
+ * not, and devices. */
+void write_descriptor(int fd, const std::string &name, const Output &output)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    require_room(room_behind(fd), name, output);
+    if (!output.write_to(fd))
+        throw Failure(name + ": " + std::strerror(errno));
+}
+
+/* Devices, FIFOs and sockets take the text as it comes. */
+void write_directly(const std::string &path, const std::string &target, const Output &output)
+{
+    int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         throw Failure(path + ": " + std::strerror(errno));
-    bool written = output.write_to(fd);
-    int error = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
+    try {
+        write_descriptor(fd, path, output);
+    } catch (...) {
+        close(fd);
+        throw;
     }
-    if (!written)
-        throw Failure(path + ": " + std::strerror(error));
+    if (close(fd) != 0)
+        throw Failure(path + ": " + std::strerror(errno));
+}
+
+/* A text is its own one line. */
+unsigned int line_count(const json_value &texts)
+{
+    return texts.type == json_string ? 1 : texts.u.array.length;
+}
+
+const json_value &line_at(const json_value &texts, unsigned int index)
+{
+    return texts.type == json_string ? texts : *texts.u.array.values[index];
 }
 
 } // namespace
 
-std::string format_text(json_value *root, json_text_format format)
+Output Output::lines(const json_value &texts)
 {
-    size_t measure = json_measure_ex(root, format);
-    if (measure == SIZE_MAX || measure > physical_memory())
-        throw OutputTooLarge();
-    std::vector<char> buffer;
-    try {
-        buffer.assign(measure, untouched_byte);
-    } catch (const std::bad_alloc &) {
-        throw OutputTooLarge();
-    } catch (const std::length_error &) {
-        throw OutputTooLarge();
-    }
-    json_serialize_ex(buffer.data(), root, format);
-    std::string text(buffer.data(), text_length(buffer));
-    text += line_break(format);
-    return text;
+    Output output("");
+    output.lines_ = &texts;
+    return output;
 }
 
-void write_standard_output(const std::string &text)
+void write_standard_output(const Output &output)
 {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        throw Failure(std::string("<stdout>: ") + std::strerror(errno));
+    write_descriptor(STDOUT_FILENO, "<stdout>", output);
 }
 
 bool Output::write_to(int fd) const
 {
+    if (lines_ != nullptr) {
+        for (unsigned int i = 0; i < line_count(*lines_); ++i) {
+            const json_value &text = line_at(*lines_, i);
+            if (!write_all(fd, text.u.string.ptr, text.u.string.length) || !write_all(fd, "\n", 1))
+                return false;
+        }
+        return true;
+    }
     if (root_ == nullptr)
         return write_all(fd, text_.data(), text_.size());
     const char *end_of_text = line_break(format_);
@@ -237,31 +281,40 @@ bool Output::write_to(int fd) const
 
 size_t Output::length_bound() const
 {
+    if (lines_ != nullptr) {
+        size_t length = 0;
+        for (unsigned int i = 0; i < line_count(*lines_); ++i)
+            length += line_at(*lines_, i).u.string.length + 1;
+        return length;
+    }
     if (root_ == nullptr)
         return text_.size();
     size_t measure = json_measure_ex(root_, format_);
     return measure == SIZE_MAX ? SIZE_MAX : measure - 1 + std::strlen(line_break(format_));
 }
 
-std::string Output::text() const
+bool is_replaceable_file(const std::string &path)
 {
-    return root_ == nullptr ? text_ : format_text(root_, format_);
-}
-
-bool is_regular_file(const std::string &path)
-{
+    std::string target = link_target(path);
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return descriptor_named(target) < 0 && stat(target.c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 std::string write_file(const std::string &path, const Output &output)
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        write_directly(path, output);
+    std::string target = link_target(path);
+    int fd = descriptor_named(target);
+    if (fd >= 0) {
+        write_descriptor(fd, path, output);
         return "";
     }
-    return replace_file(path, output);
+    struct stat status;
+    if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        write_directly(path, target, output);
+        return "";
+    }
+    return replace_file(path, target, output);
 }
 
 } // namespace jsonfmt

@@ -11,8 +11,8 @@
 
 namespace jsonfmt {
 
-/* A text longer than the measure can count, memory can hold or the file
- * system has room for. */
+/* A text longer than the measure can count or the file system has room
+ * for. */
 struct OutputTooLarge : std::runtime_error {
     explicit OutputTooLarge(const std::string &detail = "")
         : std::runtime_error("output too large" + detail)
@@ -20,24 +20,20 @@ struct OutputTooLarge : std::runtime_error {
     }
 };
 
-/* The text of root in format, ended by one line break (CR LF when the
- * indented layout asks for them). */
-std::string format_text(json_value *root, json_text_format format);
-
-void write_standard_output(const std::string &text);
-
-/* What an output receives: a text made beforehand, or the text of a tree in
- * a format, as format_text gives it, put down as it is written and never
- * held whole. The tree must outlive the Output. */
+/* What an output receives, put down as it is written and never held whole:
+ * a text made beforehand, the text of a tree in a format ended by one line
+ * break (CR LF when the indented layout asks for them), or texts as lines.
+ * The tree must outlive the Output. */
 class Output {
 public:
     explicit Output(std::string text) : text_(std::move(text)) {}
     Output(json_value *root, json_text_format format) : root_(root), format_(format) {}
+    /* A text, or each text of a non-empty list of texts, as its bytes on a
+     * line of its own, as a shell script wants them. */
+    static Output lines(const json_value &texts);
 
     /* Writes it all to fd; false with errno set on failure. */
     bool write_to(int fd) const;
-    /* The whole text at once. */
-    std::string text() const;
     /* At least the length of the text; SIZE_MAX when the measure saturates. */
     size_t length_bound() const;
 
@@ -45,11 +41,19 @@ private:
     std::string text_;
     json_value *root_ = nullptr;
     json_text_format format_{};
+    const json_value *lines_ = nullptr;
 };
 
-/* Puts output in path. An output that exists and is not a regular file (a
- * device, a FIFO, a socket, or a link to one such as /dev/stdout) is written
- * directly. Any other is replaced: the text goes to a temporary file beside
+/* Writes output to standard output, whatever it is open on; a text that
+ * cannot be measured, or that the file system of a regular file has no
+ * room for, is refused before a byte goes out. */
+void write_standard_output(const Output &output);
+
+/* Puts output in path. A name of one of the process's descriptors
+ * (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one) is written
+ * through that descriptor, whatever it is open on. An output that exists and
+ * is not a regular file (a device, a FIFO, a socket) is written directly.
+ * Any other is replaced: the text goes to a temporary file beside
  * it, renamed over it once complete, so path holds either its old bytes or
  * all of the text. Symbolic links are followed, dangling ones too, and an existing
  * file keeps its permissions and, where allowed, its owner. A text that the
@@ -57,8 +61,9 @@ private:
  * warning when the owner could not be kept, else an empty text. */
 std::string write_file(const std::string &path, const Output &output);
 
-/* Whether path names a regular file, directly or through links. */
-bool is_regular_file(const std::string &path);
+/* Whether write_file would replace path: a regular file, directly or
+ * through links, not named as one of the process's descriptors. */
+bool is_replaceable_file(const std::string &path);
 
 } // namespace jsonfmt
 

@@ -1,6 +1,7 @@
 #include "scan.h"
 
 #include "document.h"
+#include "walk.h"
 
 #include <cmath>
 #include <cstdint>
@@ -383,24 +384,15 @@ std::vector<ExactNumber> scan_document(const std::string &name, std::string &byt
 void put_numbers(json_value *root, const std::vector<ExactNumber> &numbers)
 {
     size_t next = 0;
-    std::vector<json_value *> pending{root};
-    while (!pending.empty()) {
-        json_value *value = pending.back();
-        pending.pop_back();
-        if (is_number(*value) && next < numbers.size()) {
-            if (value->type == json_integer)
-                value->u.integer = numbers[next].integer;
-            else
-                value->u.dbl = numbers[next].real;
-            ++next;
-        } else if (value->type == json_object) {
-            for (unsigned int i = value->u.object.length; i > 0; --i)
-                pending.push_back(value->u.object.values[i - 1].value);
-        } else if (value->type == json_array) {
-            for (unsigned int i = value->u.array.length; i > 0; --i)
-                pending.push_back(value->u.array.values[i - 1]);
-        }
-    }
+    visit_values(root, [&](json_value &value) {
+        if (!is_number(value) || next == numbers.size())
+            return;
+        if (value.type == json_integer)
+            value.u.integer = numbers[next].integer;
+        else
+            value.u.dbl = numbers[next].real;
+        ++next;
+    });
 }
 
 } // namespace jsonfmt

@@ -15,9 +15,24 @@ namespace jsonfmt {
 
 namespace {
 
-const int cleanup_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXFSZ};
+/* Every signal whose default action ends the process, but the real-time
+ * ones (a range) and SIGKILL, which cannot be caught. */
+const int ending_signals[] = {
+    SIGHUP,    SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGPIPE,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
-/* What the signal handler removes: the only state it may touch. */
+/* The program's own faults: once the temporary file is gone they take
+ * their default course, so the core dump and the status tell what happened. */
+const int fault_signals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+/* What the signal handlers remove: the only state they may touch. */
 char temporary_path[PATH_MAX];
 volatile sig_atomic_t temporary_exists = 0;
 
@@ -28,6 +43,28 @@ extern "C" void end_on_signal(int number)
     _exit(128 + number);
 }
 
+/* With the default action back, the signal raised again is delivered as
+ * the handler returns, and a fault's instruction faults again. */
+extern "C" void fail_on_signal(int number)
+{
+    if (temporary_exists)
+        unlink(temporary_path);
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+/* Calls step with every signal that removes the temporary file. */
+template <typename Step>
+void for_each_cleanup_signal(Step step)
+{
+    for (int number : ending_signals)
+        step(number, end_on_signal);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        step(number, end_on_signal);
+    for (int number : fault_signals)
+        step(number, fail_on_signal);
+}
+
 /* Holds the cleanup signals back for its lifetime, so that the handler never
  * sees a name half made or a file half renamed. */
 class SignalsHeld {
@@ -36,8 +73,7 @@ public:
     {
         sigset_t held;
         sigemptyset(&held);
-        for (int number : cleanup_signals)
-            sigaddset(&held, number);
+        for_each_cleanup_signal([&](int number, void (*)(int)) { sigaddset(&held, number); });
         sigprocmask(SIG_BLOCK, &held, &before_);
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -52,15 +88,15 @@ private:
 
 void remove_temporary_on_signals()
 {
-    for (int number : cleanup_signals) {
+    for_each_cleanup_signal([](int number, void (*handler)(int)) {
         struct sigaction action;
-        if (sigaction(number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
-            continue;
+        if (sigaction(number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN)
+            return;
         std::memset(&action, 0, sizeof action);
-        action.sa_handler = end_on_signal;
+        action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
         sigaction(number, &action, nullptr);
-    }
+    });
 }
 
 TemporaryFile::TemporaryFile(const std::string &folder, const std::string &base,

@@ -7,9 +7,10 @@
 
 namespace jsonfmt {
 
-/* Makes SIGHUP, SIGINT, SIGQUIT, SIGTERM and SIGXFSZ remove the temporary
- * file being written, if any, and exit with 128 + the signal's number.
- * Signals ignored at start stay ignored. */
+/* Makes every signal whose default action ends the process remove the
+ * temporary file being written, if any: a fault (SIGSEGV, SIGABRT and the
+ * like) then takes its default action, any other exits with 128 + the
+ * signal's number. Signals ignored at start stay ignored. */
 void remove_temporary_on_signals();
 
 /* A new file in folder, removed again unless renamed; one at a time. */

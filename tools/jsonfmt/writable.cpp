@@ -1,10 +1,10 @@
 #include "writable.h"
 
 #include "document.h"
+#include "walk.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace jsonfmt {
 
@@ -52,7 +52,7 @@ struct Checker {
 
     void check_bytes(const json_char *bytes, size_t length) const;
     void check_double(double value);
-    void check_children(const json_value &value, std::vector<const json_value *> &pending) const;
+    void check_value(const json_value &value);
 };
 
 void Checker::check_bytes(const json_char *bytes, size_t length) const
@@ -81,19 +81,15 @@ void Checker::check_double(double value)
         first_lossy = shortest_text(value) + " is written as " + written;
 }
 
-/* Last child first, so that the walk meets values in document order. */
-void Checker::check_children(const json_value &value,
-                             std::vector<const json_value *> &pending) const
+void Checker::check_value(const json_value &value)
 {
     if (value.type == json_object) {
-        for (unsigned int i = value.u.object.length; i > 0; --i) {
-            const json_object_entry &member = value.u.object.values[i - 1];
-            check_bytes(member.name, member.name_length);
-            pending.push_back(member.value);
-        }
-    } else if (value.type == json_array) {
-        for (unsigned int i = value.u.array.length; i > 0; --i)
-            pending.push_back(value.u.array.values[i - 1]);
+        for (unsigned int i = 0; i < value.u.object.length; ++i)
+            check_bytes(value.u.object.values[i].name, value.u.object.values[i].name_length);
+    } else if (value.type == json_string) {
+        check_bytes(value.u.string.ptr, value.u.string.length);
+    } else if (value.type == json_double) {
+        check_double(value.u.dbl);
     }
 }
 
@@ -106,16 +102,7 @@ std::string check_writable(const json_value *root, const std::string &name, json
                     bit_missing(format, json_fmt_exact_doubles), 0, ""};
     if (!checker.bytes_raw && !checker.six_digits)
         return "";
-    std::vector<const json_value *> pending{root};
-    while (!pending.empty()) {
-        const json_value *value = pending.back();
-        pending.pop_back();
-        checker.check_children(*value, pending);
-        if (value->type == json_string)
-            checker.check_bytes(value->u.string.ptr, value->u.string.length);
-        else if (value->type == json_double)
-            checker.check_double(value->u.dbl);
-    }
+    visit_values(root, [&](const json_value &value) { checker.check_value(value); });
     if (checker.lossy_count == 0)
         return "";
     std::string count = std::to_string(checker.lossy_count) +
