@@ -326,7 +326,7 @@ int loadUnderAddressLimit(const std::string &path, int32_t size)
 
 /* The sanitizer reserves more address space than any limit would allow, and
  * the emulator's address space is not the process's own. */
-#if defined(__SANITIZE_ADDRESS__) || defined(__arm__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__arm__)
 constexpr bool addressLimitApplies = false;
 #else
 constexpr bool addressLimitApplies = true;
