@@ -130,8 +130,9 @@ Faults work(int thread, std::shared_future<void> start)
     return faults;
 }
 
-// What the process writes to stderr while it lives: the stand-in logging
-// library writes there.
+// What the process writes to stderr until end(): the stand-in logging
+// library writes there, and so does ThreadSanitizer, whose reports end()
+// passes on.
 class StderrCapture {
 public:
     StderrCapture() : file_(std::tmpfile())
@@ -142,12 +143,25 @@ public:
     }
     ~StderrCapture()
     {
-        restore();
+        end();
         std::fclose(file_);
     }
-    std::string text()
+    std::string end()
     {
-        restore();
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+            captured_ = read_all();
+            std::fputs(captured_.c_str(), stderr);
+        }
+        return captured_;
+    }
+
+private:
+    std::string read_all()
+    {
         std::rewind(file_);
         std::ostringstream text;
         for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
@@ -155,19 +169,9 @@ public:
         return text.str();
     }
 
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-
     std::FILE *file_;
     int saved_ = -1;
+    std::string captured_;
 };
 
 size_t occurrences(const std::string &text, const std::string &piece)
@@ -192,7 +196,7 @@ TEST(Threads, LoadsEditsAndWritesOfTheirOwnGoOnAtOnce)
         EXPECT_TRUE(faults.empty()) << "thread " << thread << ": " << faults.size()
                                     << " faults, the first: " << faults.front();
     }
-    const std::string logged = log.text();
+    const std::string logged = log.end();
     EXPECT_EQ(occurrences(logged, parse_failure), size_t{thread_count * rounds});
     EXPECT_EQ(occurrences(logged, root_failure), size_t{thread_count * rounds});
 }
