@@ -180,6 +180,22 @@ TEST_F(FilledRecord, SecondDocumentAddsOnlyNewNames)
     EXPECT_EQ(recordText(&record), "{i:keep=1 i:more=3 o:o={i:x=1}}");
 }
 
+/* Parse takes a caller's value as it comes: null or any root but an object
+ * files nothing, logs nothing and leaves the record as it was. */
+TEST_F(FilledRecord, ParseOfNullOrANonObjectFilesNothing)
+{
+    json_value list{};
+    list.type = json_array;
+    json_value number{};
+    number.type = json_integer;
+    number.u.integer = 5;
+    record.Parse(nullptr);
+    record.Parse(&list);
+    record.Parse(&number);
+    EXPECT_EQ(recordText(&record), "{i:keep=1 o:o={i:x=1}}");
+    EXPECT_TRUE(takeErrorLines().empty());
+}
+
 /* json-parser never gives a null name or text, but a caller's own tree may. */
 TEST(ParseOfACallersTree, NullNamesAndTextsAreAbsent)
 {
