@@ -196,11 +196,14 @@ TEST_F(FilledRecord, ParseOfNullOrANonObjectFilesNothing)
     EXPECT_TRUE(takeErrorLines().empty());
 }
 
-/* json-parser never gives a null name or text, but a caller's own tree may. */
+/* json-parser never gives a null name or text, nor a value of no type
+ * (json_none, which has no table), but a caller's own tree may. */
 TEST(ParseOfACallersTree, NullNamesAndTextsAreAbsent)
 {
     json_value absent{};
     absent.type = json_string;
+    json_value none{};
+    none.type = json_none;
     json_value text{};
     text.type = json_string;
     text.u.string.ptr = const_cast<char *>("x");
@@ -215,11 +218,12 @@ TEST(ParseOfACallersTree, NullNamesAndTextsAreAbsent)
     list.u.array.values = elements;
     json_object_entry members[] = {{nullptr, 0, &one},
                                    {const_cast<char *>("t"), 1, &absent},
+                                   {const_cast<char *>("n"), 1, &none},
                                    {const_cast<char *>("k"), 1, &one},
                                    {const_cast<char *>("a"), 1, &list}};
     json_value object{};
     object.type = json_object;
-    object.u.object.length = 4;
+    object.u.object.length = 5;
     object.u.object.values = members;
     JsonData record;
     record.Parse(&object);
