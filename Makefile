@@ -12,7 +12,7 @@ demo:
 
 check:
 	scripts/install-deps
-	scripts/check
+	scripts/check $(CHECK_FLAGS)
 
 packages:
 	scripts/install-deps

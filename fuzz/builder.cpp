@@ -3,6 +3,7 @@
  * between trees only by push and merge, from a root into another tree, so
  * the pool never holds a cycle. */
 #include "tree-checks.h"
+#include "tree-walk.h"
 
 #include <algorithm>
 #include <array>
@@ -14,16 +15,6 @@
 #include <vector>
 
 namespace {
-
-const json_build_node *node_of(const json_value *value)
-{
-    return reinterpret_cast<const json_build_node *>(value);
-}
-
-bool is_container(const json_value *value)
-{
-    return value->type == json_array || value->type == json_object;
-}
 
 /* A member as the sort and the merge must keep it: its name's bytes and
  * its value (adoption may move the name to a block of its own). */
@@ -46,7 +37,7 @@ struct Shape {
 
 Shape shape_of(const json_value *container)
 {
-    return {container->u.array.length, node_of(container)->spare_slots};
+    return {container->u.array.length, const_node_of(container)->spare_slots};
 }
 
 bool same_shape(const json_value *container, Shape before)
@@ -166,16 +157,10 @@ json_value *Program::pick(json_value *root, bool (*wanted)(const json_value *))
     if (root == nullptr)
         return nullptr;
     std::vector<json_value *> found;
-    std::vector<json_value *> pending{root};
-    while (!pending.empty()) {
-        json_value *value = pending.back();
-        pending.pop_back();
+    test_support::for_each_value(root, [&found, wanted](json_value *value) {
         if (wanted(value))
             found.push_back(value);
-        for (size_t i = 0; is_container(value) && i < value->u.array.length; ++i)
-            pending.push_back(value->type == json_array ? value->u.array.values[i]
-                                                        : value->u.object.values[i].value);
-    }
+    });
     return found.empty() ? nullptr : found[choice % found.size()];
 }
 
@@ -404,7 +389,7 @@ void Program::write_subtree()
     json_text_format format = take_format(input_);
     if (value == nullptr)
         return;
-    check_reads_back(value, measure_and_write(value, format), format);
+    check_reads_back(value, require_text_contract(value, format), format);
 }
 
 void Program::step()

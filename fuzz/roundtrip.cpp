@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (tree == nullptr)
             return;
         check_builder_tree(tree);
-        check_reads_back(tree, measure_and_write(tree, format), format);
+        check_reads_back(tree, require_text_contract(tree, format), format);
         format.format_bits |= json_fmt_exact_doubles | json_fmt_valid_json;
-        check_reads_back(tree, measure_and_write(tree, format), format);
+        check_reads_back(tree, require_text_contract(tree, format), format);
         json_builder_free(tree);
     });
     return 0;

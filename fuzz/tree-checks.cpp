@@ -64,7 +64,7 @@ void check_builder_tree(const json_value *root)
     require_none(test_support::builder_tree_fault(root));
 }
 
-std::string measure_and_write(json_value *value, json_text_format format)
+std::string require_text_contract(json_value *value, json_text_format format)
 {
     test_support::Written written;
     require_none(test_support::text_fault(value, format, written));

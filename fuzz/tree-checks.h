@@ -40,8 +40,9 @@ json_text_format take_format(ByteReader &input);
 
 /* The shared oracle's checks, a failure aborting the input. */
 void check_builder_tree(const json_value *root);
-/* Holds the measure contract for value in format; returns the text. */
-std::string measure_and_write(json_value *value, json_text_format format);
+/* Requires the measure contract for value in format, a failure aborting
+ * the input; returns the text. */
+std::string require_text_contract(json_value *value, json_text_format format);
 /* When the text can be read back, it reads back into the same tree; exact
  * doubles bit for bit, valid JSON without raw control bytes. */
 void check_reads_back(const json_value *tree, const std::string &text, json_text_format format);

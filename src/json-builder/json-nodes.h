@@ -14,6 +14,11 @@ static inline json_build_node *node_of(json_value *value)
     return (json_build_node *)value;
 }
 
+static inline const json_build_node *const_node_of(const json_value *value)
+{
+    return (const json_build_node *)value;
+}
+
 static inline bool is_container(const json_value *value)
 {
     return value->type == json_array || value->type == json_object;

@@ -1,4 +1,5 @@
 #include "text-oracle.h"
+#include "tree-walk.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,47 +31,10 @@ namespace test_support {
 
 namespace {
 
-const json_build_node *node_of(const json_value *value)
-{
-    return reinterpret_cast<const json_build_node *>(value);
-}
-
-bool is_container(const json_value *value)
-{
-    return value->type == json_array || value->type == json_object;
-}
-
-size_t child_count(const json_value *value)
-{
-    return is_container(value) ? value->u.array.length : 0;
-}
-
-const json_value *child_at(const json_value *container, size_t index)
-{
-    if (container->type == json_array)
-        return container->u.array.values[index];
-    return container->u.object.values[index].value;
-}
-
-// Calls visit on root and every value under it; an explicit stack, since
-// the trees may be deeper than the caller's own stack allows.
-template <typename Visit>
-void for_each_value(const json_value *root, Visit visit)
-{
-    std::vector<const json_value *> pending{root};
-    while (!pending.empty()) {
-        const json_value *value = pending.back();
-        pending.pop_back();
-        visit(value);
-        for (size_t i = 0; i < child_count(value); ++i)
-            pending.push_back(child_at(value, i));
-    }
-}
-
 std::string vector_room_fault(const json_value *container)
 {
     const size_t slots =
-        static_cast<size_t>(container->u.array.length) + node_of(container)->spare_slots;
+        static_cast<size_t>(container->u.array.length) + const_node_of(container)->spare_slots;
     const void *vector = container->u.array.values;
     if (vector == nullptr)
         return slots == 0 ? "" : "a container without a vector claims slots";
@@ -87,7 +51,7 @@ std::string vector_room_fault(const json_value *container)
 
 std::string value_fault(const json_value *value)
 {
-    const json_build_node *node = node_of(value);
+    const json_build_node *node = const_node_of(value);
     if (node->from_builder != 0 && node->from_builder != 1)
         return "from_builder is neither 0 nor 1";
     if (node->walk_index != 0)
@@ -296,21 +260,15 @@ std::vector<std::string> number_words(const std::string &text)
     return words;
 }
 
-// The integers and finite doubles under root in document order: children
-// are pushed last first.
+// The integers and finite doubles under root in document order.
 std::vector<const json_value *> numbers_in_order(const json_value *root)
 {
     std::vector<const json_value *> numbers;
-    std::vector<const json_value *> pending{root};
-    while (!pending.empty()) {
-        const json_value *value = pending.back();
-        pending.pop_back();
+    for_each_value(root, [&numbers](const json_value *value) {
         if (value->type == json_integer ||
             (value->type == json_double && std::isfinite(value->u.dbl)))
             numbers.push_back(value);
-        for (size_t i = child_count(value); i > 0; --i)
-            pending.push_back(child_at(value, i - 1));
-    }
+    });
     return numbers;
 }
 
@@ -353,7 +311,7 @@ std::string tree_difference(const json_value *left, const json_value *right, boo
         pending.pop_back();
         if (const char *difference = value_difference(l, r, compare_doubles))
             return difference;
-        for (size_t i = 0; i < child_count(l); ++i)
+        for (size_t i = 0; i < children_of(l); ++i)
             pending.emplace_back(child_at(l, i), child_at(r, i));
     }
     return "";
@@ -426,7 +384,7 @@ std::string one_pass_fault(json_value *value, json_text_format format, const std
     return fault;
 }
 
-Written measure_and_write(json_value *value, json_text_format format)
+Written write_in_measured_block(json_value *value, json_text_format format)
 {
     return write_once(value, format, text_facts(value, format).nul_bytes);
 }

@@ -17,8 +17,9 @@ struct Written {
 };
 
 // Measures value and writes it into a heap block of exactly the measured
-// size, so that a sanitizer sees any byte written past the measure.
-Written measure_and_write(json_value *value, json_text_format format);
+// size, so that a sanitizer sees any byte written past the measure. Checks
+// nothing else: text_fault holds the text to the contract.
+Written write_in_measured_block(json_value *value, json_text_format format);
 
 // Every value under root (root included) carries the extension: each child
 // names its container as parent, no walk is in progress (walk_index 0),

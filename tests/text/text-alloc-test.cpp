@@ -68,7 +68,7 @@ TEST(TextAllocation, SerializeAllocSurvivesEachFailedAllocation)
     for (int i = 0; i < 3000; ++i)
         json_array_push(tree.get(), every_kind_of_value());
     const json_text_format format = format_of(json_layout_indented, 0, 2);
-    const std::string text = measure_and_write(tree.get(), format).text;
+    const std::string text = expect_writers_agree(tree.get(), format).text;
     long failures = 0;
     for (long fail_at = 1;; ++fail_at) {
         const long live_before = heap_live_blocks();

@@ -40,10 +40,10 @@ std::string repeated(const char *piece, size_t count)
     return text;
 }
 
-Written measure_and_write_on_small_stack(json_value *value, json_text_format format)
+Written expect_writers_agree_on_small_stack(json_value *value, json_text_format format)
 {
     Written written{};
-    run_on_small_stack([&] { written = measure_and_write(value, format); });
+    run_on_small_stack([&] { written = expect_writers_agree(value, format); });
     return written;
 }
 
@@ -51,12 +51,12 @@ TEST(TextDeep, MillionLevelsOfArraysCompactAndOneLine)
 {
     Tree tree(deep_array(deep_levels));
     const Written compact =
-        measure_and_write_on_small_stack(tree.get(), format_of(json_layout_compact, 0, 3));
+        expect_writers_agree_on_small_stack(tree.get(), format_of(json_layout_compact, 0, 3));
     EXPECT_EQ(compact.measure, 2 * deep_levels + 2);
     EXPECT_TRUE(compact.text == repeated("[", deep_levels) + "7" + repeated("]", deep_levels));
 
     const Written one_line =
-        measure_and_write_on_small_stack(tree.get(), format_of(json_layout_one_line, 0, 3));
+        expect_writers_agree_on_small_stack(tree.get(), format_of(json_layout_one_line, 0, 3));
     EXPECT_EQ(one_line.measure, 4 * deep_levels + 2);
     EXPECT_TRUE(one_line.text == repeated("[ ", deep_levels) + "7" + repeated(" ]", deep_levels));
     EXPECT_EQ(reinterpret_cast<json_build_node *>(tree.get())->walk_index, 0u);
@@ -98,13 +98,13 @@ TEST(TextDeep, MillionMembersInOneObject)
     }
     expected += "}";
     const Written compact =
-        measure_and_write_on_small_stack(tree.get(), format_of(json_layout_compact, 0, 3));
+        expect_writers_agree_on_small_stack(tree.get(), format_of(json_layout_compact, 0, 3));
     EXPECT_EQ(compact.measure, expected.size() + 1);
     EXPECT_TRUE(compact.text == expected);
 
     // Indented, width 0, tight colons: a line break before each member and
     // one before the closing brace, nothing else.
-    const Written indented = measure_and_write_on_small_stack(
+    const Written indented = expect_writers_agree_on_small_stack(
         tree.get(), format_of(json_layout_indented, json_fmt_tight_colons, 0));
     EXPECT_EQ(indented.measure, expected.size() + wide_members + 2);
     EXPECT_EQ(indented.text.size(), expected.size() + wide_members + 1);

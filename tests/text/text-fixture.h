@@ -18,12 +18,13 @@
 using test_support::Tree;
 using test_support::Written;
 
-// json_serialize_ex's text and measure, once json_serialize_alloc and
-// json_serialize_to (in chunks of 1, 7 and json_write_chunk bytes) have
-// given the same text.
-inline Written measure_and_write(json_value *value, json_text_format format)
+// json_serialize_ex's text and measure, expecting (a test failure
+// otherwise) that json_serialize_alloc and json_serialize_to, and the
+// chunked writer in chunks of 1, 7 and json_write_chunk bytes, give the same
+// text and leave the tree sound.
+inline Written expect_writers_agree(json_value *value, json_text_format format)
 {
-    const Written written = test_support::measure_and_write(value, format);
+    const Written written = test_support::write_in_measured_block(value, format);
     EXPECT_EQ(test_support::one_pass_fault(value, format, written.text, serialize_in_chunks), "")
         << "layout " << format.layout << " bits " << format.format_bits << " width "
         << format.indent_width;

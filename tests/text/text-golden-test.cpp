@@ -77,7 +77,7 @@ TEST_P(TextGolden, WritesTheTextAndMeasuresIt)
 {
     const Golden &golden = GetParam();
     Tree tree(golden.make());
-    const Written written = measure_and_write(tree.get(), golden.format);
+    const Written written = expect_writers_agree(tree.get(), golden.format);
     EXPECT_EQ(written.text, golden.text);
     EXPECT_EQ(written.measure, golden.measure);
 }
@@ -375,7 +375,7 @@ TEST(TextEdges, EveryByteIsEscapedOrCopiedAtEveryPlace)
                             Tree tree(object_of({{bytes, string_of(bytes)}}));
                             const json_text_format format = format_of(
                                 json_layout_compact, valid_json ? json_fmt_valid_json : 0, 0);
-                            const Written written = measure_and_write(tree.get(), format);
+                            const Written written = expect_writers_agree(tree.get(), format);
                             const std::string text = escaped(bytes, valid_json);
                             const std::string expected = "{\"" + text + "\":\"" + text + "\"}";
                             ASSERT_EQ(written.text, expected)
@@ -412,7 +412,7 @@ TEST(TextEdges, LongStringsOfEscapesMeasureWhatIsWritten)
         Tree tree(array_of({string_of(test.bytes)}));
         const json_text_format format =
             format_of(json_layout_compact, test.valid_json ? json_fmt_valid_json : 0, 0);
-        const Written written = measure_and_write(tree.get(), format);
+        const Written written = expect_writers_agree(tree.get(), format);
         const std::string expected = "[\"" + escaped(test.bytes, test.valid_json) + "\"]";
         EXPECT_EQ(written.measure, expected.size() + 1) << int(test.bytes.back());
         EXPECT_TRUE(written.text == expected) << int(test.bytes.back());
@@ -451,7 +451,8 @@ TEST(TextEdges, IntegersAtEveryDigitCountEdge)
     values.push_back(INT64_MIN + 1);
     for (const json_int_t value : values) {
         Tree tree(array_of({json_integer_new(7), json_integer_new(value)}));
-        const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
+        const Written written =
+            expect_writers_agree(tree.get(), format_of(json_layout_compact, 0, 0));
         const std::string expected = "[7," + std::to_string(value) + "]";
         ASSERT_EQ(written.text, expected) << value;
         ASSERT_EQ(written.measure, expected.size() + 1) << value;
@@ -471,7 +472,7 @@ TEST(TextEdges, IndentationRunsOfEveryLength)
             const std::string expected = "[\n" + indentation(1) + "[\n" + indentation(2) + "[\n" +
                                          indentation(3) + "7\n" + indentation(2) + "]\n" +
                                          indentation(1) + "]\n]";
-            const Written written = measure_and_write(
+            const Written written = expect_writers_agree(
                 tree.get(), format_of(json_layout_indented, tabs ? json_fmt_tab_indent : 0, width));
             ASSERT_EQ(written.text, expected) << "width " << width << (tabs ? " tabs" : " spaces");
             ASSERT_EQ(written.measure, expected.size() + 1 + 6 * static_cast<size_t>(width));
@@ -495,26 +496,26 @@ TEST(TextEdges, ValueWithAParentIsWrittenAsASubtree)
     Tree tree(sample_array());
     json_value *inner = tree->u.array.values[1];
     ASSERT_EQ(inner->parent, tree.get());
-    const Written one_line = measure_and_write(inner, default_format);
+    const Written one_line = expect_writers_agree(inner, default_format);
     EXPECT_EQ(one_line.text, "[ true, null ]");
     EXPECT_EQ(one_line.measure, 15u);
-    const Written indented = measure_and_write(inner, format_of(json_layout_indented, 0, 2));
+    const Written indented = expect_writers_agree(inner, format_of(json_layout_indented, 0, 2));
     EXPECT_EQ(indented.text, "[\n  true,\n  null\n]");
     EXPECT_EQ(indented.measure, 18u + 1 + 3 * 2);
-    const Written scalar = measure_and_write(inner->u.array.values[0], default_format);
+    const Written scalar = expect_writers_agree(inner->u.array.values[0], default_format);
     EXPECT_EQ(scalar.text, "true");
     EXPECT_EQ(scalar.measure, 5u);
     EXPECT_EQ(reinterpret_cast<json_build_node *>(tree.get())->walk_index, 0u);
     EXPECT_EQ(reinterpret_cast<json_build_node *>(inner)->walk_index, 0u);
-    EXPECT_EQ(measure_and_write(tree.get(), default_format).text, "[ 1, [ true, null ], [] ]");
+    EXPECT_EQ(expect_writers_agree(tree.get(), default_format).text, "[ 1, [ true, null ], [] ]");
 }
 
 TEST(TextEdges, RepeatedPassesGiveTheSameFigureAndText)
 {
     Tree tree(nested_object());
     const json_text_format format = format_of(json_layout_indented, 0, 2);
-    const Written first = measure_and_write(tree.get(), format);
-    const Written second = measure_and_write(tree.get(), format);
+    const Written first = expect_writers_agree(tree.get(), format);
+    const Written second = expect_writers_agree(tree.get(), format);
     EXPECT_EQ(first.measure, second.measure);
     EXPECT_EQ(first.text, second.text);
 }

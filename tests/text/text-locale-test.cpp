@@ -23,12 +23,12 @@ TEST_F(TextUnderDecimalCommaLocale, DoublesKeepTheirPoint)
 
     Tree one_and_a_half(json_double_new(1.5));
     const Written root =
-        measure_and_write(one_and_a_half.get(), format_of(json_layout_one_line, 0, 3));
+        expect_writers_agree(one_and_a_half.get(), format_of(json_layout_one_line, 0, 3));
     EXPECT_EQ(root.text, "1.5");
     EXPECT_EQ(root.measure, 6u);
 
     Tree array(array_of({json_double_new(-0.25), json_double_new(2), json_double_new(1234567)}));
-    EXPECT_EQ(measure_and_write(array.get(), format_of(json_layout_compact, 0, 3)).text,
+    EXPECT_EQ(expect_writers_agree(array.get(), format_of(json_layout_compact, 0, 3)).text,
               "[-0.25,2.0,1.23457e+06]");
 }
 

@@ -187,7 +187,8 @@ TEST(TextDoubles, MatchPrintfGForRandomBitPatterns)
         const std::string printed = printed_g(value);
         const bool complete = text_holds_point_comma_or_e(printed);
         Tree tree(json_double_new(value));
-        const Written written = measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
+        const Written written =
+            expect_writers_agree(tree.get(), format_of(json_layout_compact, 0, 0));
         ASSERT_EQ(written.text, complete ? printed : printed + ".0") << "bits " << bits;
         ASSERT_EQ(written.measure, printed.size() + 3) << "bits " << bits;
     }

@@ -55,7 +55,7 @@ json_value *many_pieces()
 
 void expect_refusal_at_every_call(json_value *tree, json_text_format format, size_t chunk_bytes)
 {
-    const std::string text = measure_and_write(tree, format).text;
+    const std::string text = expect_writers_agree(tree, format).text;
     const size_t calls = (text.size() + chunk_bytes - 1) / chunk_bytes;
     ASSERT_GT(calls, 2u);
     for (size_t refuse_at = 1; refuse_at <= calls; ++refuse_at) {
@@ -96,9 +96,9 @@ TEST(TextStream, LongStringsAndIndentationAcrossChunks)
             bytes += i % 13 == 0 ? '"' : i % 17 == 0 ? '\n' : static_cast<char>('a' + i % 26);
         Tree tree(array_of({object_of({{bytes, string_of(bytes)}}), array_of({string_of(bytes)})}));
         for (const int width : {0, 3, 100, 1000})
-            measure_and_write(tree.get(),
-                              format_of(json_layout_indented, json_fmt_tab_indent, width));
-        measure_and_write(tree.get(), format_of(json_layout_compact, 0, 0));
+            expect_writers_agree(tree.get(),
+                                 format_of(json_layout_indented, json_fmt_tab_indent, width));
+        expect_writers_agree(tree.get(), format_of(json_layout_compact, 0, 0));
     }
 }
 
@@ -112,8 +112,8 @@ TEST(TextStream, LongControlStringsInValidJsonAcrossChunks)
             bytes += static_cast<char>(i % 29 == 0 ? '"' : i % 0x20);
         Tree tree(array_of({object_of({{bytes, string_of(bytes)}}), array_of({string_of(bytes)})}));
         for (const int layout : {json_layout_indented, json_layout_one_line, json_layout_compact})
-            measure_and_write(tree.get(),
-                              format_of(layout, json_fmt_valid_json | json_fmt_exact_doubles, 3));
+            expect_writers_agree(
+                tree.get(), format_of(layout, json_fmt_valid_json | json_fmt_exact_doubles, 3));
     }
 }
 
@@ -148,7 +148,7 @@ TEST(TextStream, GrowingBlockHoldsLargeTexts)
     Tree tree(json_array_new(0));
     for (int i = 0; i < 100000; ++i)
         json_array_push(tree.get(), string_of(std::to_string(i)));
-    measure_and_write(tree.get(), format_of(json_layout_indented, 0, 4));
+    expect_writers_agree(tree.get(), format_of(json_layout_indented, 0, 4));
 }
 
 } // namespace

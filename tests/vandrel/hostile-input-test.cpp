@@ -63,6 +63,8 @@ const HostileCase hostileCases[] = {
     {"SpaceInsideATextAfterEscapedQuotes", R"({ "a" : " x \" , y \\" , "b" : 1 })", 0,
      R"({s:a= x " , y \ i:b=1})"},
     {"UnclosedTextEndingInSpaces", "{\"a\":\"x   ", -1, "{}"},
+    {"TruncatedNumberEndingInSpaces", "{\"a\":12 \t", -1, "{}"},
+    {"BareNumberEndingInSpaces", "42 \n", -1, "{}"},
     {"SpacesAroundTheNulAfterTheDocument", "{\"a\":1} \0 , x"s, 0, "{i:a=1}"},
 };
 

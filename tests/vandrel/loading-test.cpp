@@ -180,11 +180,30 @@ TEST_F(FilledRecord, SecondDocumentAddsOnlyNewNames)
     EXPECT_EQ(recordText(&record), "{i:keep=1 i:more=3 o:o={i:x=1}}");
 }
 
-/* json-parser never gives a null name or text, but a caller's own tree may. */
+/* Parse takes a caller's value as it comes: null or any root but an object
+ * files nothing, logs nothing and leaves the record as it was. */
+TEST_F(FilledRecord, ParseOfNullOrANonObjectFilesNothing)
+{
+    json_value list{};
+    list.type = json_array;
+    json_value number{};
+    number.type = json_integer;
+    number.u.integer = 5;
+    record.Parse(nullptr);
+    record.Parse(&list);
+    record.Parse(&number);
+    EXPECT_EQ(recordText(&record), "{i:keep=1 o:o={i:x=1}}");
+    EXPECT_TRUE(takeErrorLines().empty());
+}
+
+/* json-parser never gives a null name or text, nor a value of no type
+ * (json_none, which has no table), but a caller's own tree may. */
 TEST(ParseOfACallersTree, NullNamesAndTextsAreAbsent)
 {
     json_value absent{};
     absent.type = json_string;
+    json_value none{};
+    none.type = json_none;
     json_value text{};
     text.type = json_string;
     text.u.string.ptr = const_cast<char *>("x");
@@ -199,11 +218,12 @@ TEST(ParseOfACallersTree, NullNamesAndTextsAreAbsent)
     list.u.array.values = elements;
     json_object_entry members[] = {{nullptr, 0, &one},
                                    {const_cast<char *>("t"), 1, &absent},
+                                   {const_cast<char *>("n"), 1, &none},
                                    {const_cast<char *>("k"), 1, &one},
                                    {const_cast<char *>("a"), 1, &list}};
     json_value object{};
     object.type = json_object;
-    object.u.object.length = 4;
+    object.u.object.length = 5;
     object.u.object.values = members;
     JsonData record;
     record.Parse(&object);
@@ -326,7 +346,7 @@ int loadUnderAddressLimit(const std::string &path, int32_t size)
 
 /* The sanitizer reserves more address space than any limit would allow, and
  * the emulator's address space is not the process's own. */
-#if defined(__SANITIZE_ADDRESS__) || VANDREL_TEST_EMULATED
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || VANDREL_TEST_EMULATED
 constexpr bool addressLimitApplies = false;
 #else
 constexpr bool addressLimitApplies = true;
