@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         json_value *tree = parse_with_extension(input.rest());
         if (tree == nullptr)
             return;
-        const std::string text = measure_and_write(tree, format);
+        const std::string text = require_text_contract(tree, format);
         check_stops_at_the_call(
             tree, format, text,
             StopPlan{stop_choice % (pieces_of(text) + 1) + 1, keep_choice, stop_value});
