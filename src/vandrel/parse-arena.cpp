@@ -9,7 +9,7 @@ namespace {
 // json-parser stores nothing that needs more than its value record does.
 constexpr size_t alignment = alignof(json_value);
 constexpr size_t smallestBlock = 1024;
-constexpr size_t largestBlock = 64 * 1024;
+constexpr size_t largestBlock = 16 * 1024;
 
 size_t aligned(size_t size)
 {
