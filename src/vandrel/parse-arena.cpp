@@ -149,6 +149,14 @@ struct alignas(json_value) ParseArena::Block {
     }
 };
 
+/* json-parser's default settings but for the allocator. */
+[[gnu::cold]] ParseArena::ParseArena() : settings_{}
+{
+    settings_.mem_alloc = allocateFor;
+    settings_.mem_free = releaseNothing;
+    settings_.user_data = this;
+}
+
 [[gnu::cold]] ParseArena::~ParseArena()
 {
     releaseUpTo(values_, nullptr);
@@ -239,13 +247,9 @@ void ParseArena::releaseBefore(const json_value &object)
     // costs a heap call.
     blockSize_ =
         length / 16 < largestBlock - smallestBlock ? length / 16 + smallestBlock : largestBlock;
-    json_settings settings{};
-    settings.mem_alloc = allocateFor;
-    settings.mem_free = releaseNothing;
-    settings.user_data = this;
     if (setjmp(escape_) != 0)
         return nullptr;
-    return json_parse_ex(&settings, text, length, nullptr);
+    return json_parse_ex(&settings_, text, length, nullptr);
 }
 
 /* Copies, or compacts, `from` into the text block (`from` may be the block

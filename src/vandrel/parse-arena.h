@@ -13,7 +13,7 @@
 
 class ParseArena {
 public:
-    ParseArena() = default;
+    ParseArena();
     ~ParseArena();
     ParseArena(const ParseArena &) = delete;
     ParseArena &operator=(const ParseArena &) = delete;
@@ -58,6 +58,7 @@ private:
     Region data_;
     char *text_ = nullptr;
     size_t blockSize_ = 0;
+    json_settings settings_;
     std::jmp_buf escape_;
 };
 
