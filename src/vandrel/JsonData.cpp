@@ -263,10 +263,10 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-/* Fills `record` from the object at `root` in document order: each nested
- * object is taken after the members of the object that holds it, and before
- * its later siblings, so that with an arena everything made before it can
- * go back to the heap. */
+/* Fills `record` from the object at `root`: an object's own members first,
+ * then its nested objects, each with all it holds, in document order. So the
+ * objects are taken in the order json-parser made them, and with an arena
+ * everything made before the next one can go back to the heap. */
 void convert(JsonData &record, const json_value &root, ParseArena *arena)
 {
     ConversionQueue queue;

@@ -11,6 +11,7 @@ constexpr size_t alignment = alignof(json_value);
 constexpr size_t smallestBlock = 1024;
 constexpr size_t largestBlock = 16 * 1024;
 
+/* size rounded up to the alignment. */
 size_t aligned(size_t size)
 {
     return (size + alignment - 1) & ~(alignment - 1);
@@ -148,6 +149,9 @@ struct alignas(json_value) ParseArena::Block {
                address < reinterpret_cast<uintptr_t>(end);
     }
 };
+
+/* Only the allocator runs for every value: the rest, once a parse, a block or
+ * an object, is marked cold and built for size, the compaction with it. */
 
 /* json-parser's default settings but for the allocator. */
 [[gnu::cold]] ParseArena::ParseArena() : settings_{}
