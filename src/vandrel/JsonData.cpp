@@ -201,6 +201,22 @@ void fileArray(JsonData &record, std::string &&name, const json_value &array,
     }
 }
 
+/* The text filed for a string, a boolean or a null: a literal's JSON text.
+ * Null for a string without one and for any other type. */
+const char *scalarText(const json_value &value)
+{
+    switch (value.type) {
+    case json_string:
+        return value.u.string.ptr;
+    case json_boolean:
+        return value.u.boolean ? "true" : "false";
+    case json_null:
+        return "null";
+    default:
+        return nullptr;
+    }
+}
+
 /* A caller's own tree may hold a null name or text: such a member is absent. */
 void fileMember(JsonData &record, const json_object_entry &member, ConversionQueue &queue)
 {
@@ -220,20 +236,12 @@ void fileMember(JsonData &record, const json_object_entry &member, ConversionQue
     case json_array:
         fileArray(record, std::move(name), value, queue);
         break;
-    case json_string:
-        if (value.u.string.ptr != nullptr)
-            fileFirst(record.stringMap, std::move(name), value.u.string.ptr);
-        break;
     case json_double:
         fileFirst(record.stringMap, std::move(name), doubleText(value.u.dbl));
         break;
-    case json_boolean:
-        fileFirst(record.stringMap, std::move(name), value.u.boolean ? "true" : "false");
-        break;
-    case json_null:
-        fileFirst(record.stringMap, std::move(name), "null");
-        break;
     default:
+        if (const char *text = scalarText(value))
+            fileFirst(record.stringMap, std::move(name), text);
         break;
     }
 }
@@ -284,10 +292,11 @@ void convert(JsonData &record, const json_value &root, ParseArena *arena)
     }
 }
 
-/* What both loaders do with json-parser's answer; the tree goes with the
- * arena, even when the conversion throws. */
-int32_t fileDocument(JsonData &record, ParseArena &arena, const json_value *root)
+/* What both loaders do with their text; the tree goes with the arena, even
+ * when the conversion throws. */
+int32_t fileDocument(JsonData &record, ParseArena &arena, const char *text, size_t length)
 {
+    const json_value *root = text == nullptr ? nullptr : arena.parse(text, length);
     if (root == nullptr) {
         qv_log_err("[%s-%s-%d],value is NULL./n", __FILE__, "parseJsonContents", __LINE__);
         return -1;
@@ -409,13 +418,13 @@ int32_t JsonData::parseJsonFile(const char *path)
         return -1;
     }
     file.reset();
-    return fileDocument(*this, arena, arena.parse(text, static_cast<size_t>(size)));
+    return fileDocument(*this, arena, text, static_cast<size_t>(size));
 }
 
 int32_t JsonData::parseJsonContents(const char *text, uint32_t length)
 {
     ParseArena arena;
-    return fileDocument(*this, arena, text == nullptr ? nullptr : arena.parse(text, length));
+    return fileDocument(*this, arena, text, length);
 }
 
 void JsonData::Parse(json_value *value)

@@ -231,13 +231,6 @@ void *ParseArena::allocateFor(size_t size, int zero, void *arena)
         releaseUpTo(region, holder);
 }
 
-void ParseArena::releaseBefore(const json_value &object)
-{
-    releaseBlocksBefore(values_, &object);
-    if (object.u.object.length != 0)
-        releaseBlocksBefore(data_, object.u.object.values);
-}
-
 [[gnu::cold]] char *ParseArena::textRoom(size_t length)
 {
     text_ = length == SIZE_MAX ? nullptr : static_cast<char *>(std::malloc(length + 1));
@@ -256,23 +249,6 @@ void ParseArena::releaseBefore(const json_value &object)
     return json_parse_ex(&settings_, text, length, nullptr);
 }
 
-/* Copies, or compacts, `from` into the text block (`from` may be the block
- * itself) and terminates it: the text json-parser is to read. */
-[[gnu::cold]] size_t ParseArena::copyText(const char *from, size_t length, bool compact)
-{
-    char *end = compact         ? copyCompacted(from, length, text_)
-                : from == text_ ? text_ + length
-                                : copyBytes(text_, from, from + length);
-    *end = '\0';
-    auto kept = static_cast<size_t>(end - text_);
-    // Nothing points into the block yet: it may move as it shrinks.
-    if (kept != length) {
-        if (auto *shrunk = static_cast<char *>(std::realloc(text_, kept + 1)))
-            text_ = shrunk;
-    }
-    return kept;
-}
-
 [[gnu::cold]] const json_value *ParseArena::parse(const char *text, size_t length)
 {
     bool compact = spaceIsCommon(text, length);
@@ -280,7 +256,17 @@ void ParseArena::releaseBefore(const json_value &object)
     if (!compact && endsSafely(text, length)) {
         root = parseText(text, length);
     } else if (text == text_ || textRoom(length) != nullptr) {
-        size_t kept = copyText(text, length, compact); // text_ may move
+        // Copied or compacted into the text block (or within it), and ended.
+        char *end = compact         ? copyCompacted(text, length, text_)
+                    : text == text_ ? text_ + length
+                                    : copyBytes(text_, text, text + length);
+        *end = '\0';
+        auto kept = static_cast<size_t>(end - text_);
+        // Nothing points into the block yet: it may move as it shrinks.
+        if (kept != length) {
+            if (auto *shrunk = static_cast<char *>(std::realloc(text_, kept + 1)))
+                text_ = shrunk;
+        }
         root = parseText(text_, kept);
     }
     // json-parser is done with the text.

@@ -33,7 +33,12 @@ public:
 
     /* Nothing made before `object`, an object of this arena's tree, is
      * needed any more: the blocks that hold only such values and data go. */
-    void releaseBefore(const json_value &object);
+    void releaseBefore(const json_value &object)
+    {
+        releaseBlocksBefore(values_, &object);
+        if (object.u.object.length != 0)
+            releaseBlocksBefore(data_, object.u.object.values);
+    }
 
 private:
     struct Block;
@@ -48,7 +53,6 @@ private:
     void *allocate(size_t size, bool zero);
     void addBlock(Region &region, size_t size);
     const json_value *parseText(const char *text, size_t length);
-    size_t copyText(const char *from, size_t length, bool compact);
     static void releaseBlocksBefore(Region &region, const void *at);
     static void releaseUpTo(Region &region, const Block *kept);
     static void *allocateFor(size_t size, int zero, void *arena);
