@@ -41,7 +41,7 @@ void loadNlohmann(const std::string &text)
 }
 
 /* What parseJsonContents adds for json-parser's sake, at most: a terminated
- * copy of the text in a fresh block (it shares the block with the tree). */
+ * copy of the text in a block of its own. */
 void copyTerminated(const std::string &text)
 {
     std::unique_ptr<char[]> copy(new char[text.size() + 1]);

@@ -8,6 +8,7 @@
 #include "parse-arena.h"
 #include "qvlog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstddef>
@@ -199,6 +200,22 @@ void fileArray(JsonData &record, std::string &&name, const json_value &array,
     }
 }
 
+/* The text filed for a string, a boolean or a null: a literal's JSON text.
+ * Null for a string without one and for any other type. */
+const char *scalarText(const json_value &value)
+{
+    switch (value.type) {
+    case json_string:
+        return value.u.string.ptr;
+    case json_boolean:
+        return value.u.boolean ? "true" : "false";
+    case json_null:
+        return "null";
+    default:
+        return nullptr;
+    }
+}
+
 /* A caller's own tree may hold a null name or text: such a member is absent. */
 void fileMember(JsonData &record, const json_object_entry &member, ConversionQueue &queue)
 {
@@ -218,20 +235,12 @@ void fileMember(JsonData &record, const json_object_entry &member, ConversionQue
     case json_array:
         fileArray(record, std::move(name), value, queue);
         break;
-    case json_string:
-        if (value.u.string.ptr != nullptr)
-            fileFirst(record.stringMap, std::move(name), value.u.string.ptr);
-        break;
     case json_double:
         fileFirst(record.stringMap, std::move(name), doubleText(value.u.dbl));
         break;
-    case json_boolean:
-        fileFirst(record.stringMap, std::move(name), value.u.boolean ? "true" : "false");
-        break;
-    case json_null:
-        fileFirst(record.stringMap, std::move(name), "null");
-        break;
     default:
+        if (const char *text = scalarText(value))
+            fileFirst(record.stringMap, std::move(name), text);
         break;
     }
 }
@@ -261,12 +270,45 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-// From malloc rather than new[]: the library then needs fewer of the C++
-// runtime's symbols, which its size on the device counts.
-struct BlockFreer {
-    void operator()(char *block) const { std::free(block); }
-};
-using TextBlock = std::unique_ptr<char, BlockFreer>;
+/* Fills `record` from the object at `root`: an object's own members first,
+ * then its nested objects, each with all it holds, in document order. So the
+ * objects are taken in the order json-parser made them, and with an arena
+ * everything made before the next one can go back to the heap. */
+void convert(JsonData &record, const json_value &root, ParseArena *arena)
+{
+    ConversionQueue queue;
+    PendingObject next{&record, &root};
+    for (;;) {
+        const size_t queued = queue.size();
+        fileMembers(*next.record, *next.object, queue);
+        std::reverse(queue.begin() + static_cast<std::ptrdiff_t>(queued), queue.end());
+        if (queue.empty())
+            return;
+        next = queue.back();
+        queue.pop_back();
+        if (arena != nullptr)
+            arena->releaseBefore(*next.object);
+    }
+}
+
+/* What both loaders do with their text; the tree goes with the arena, even
+ * when the conversion throws. */
+int32_t fileDocument(JsonData &record, ParseArena &arena, const char *text, size_t length)
+{
+    const json_value *root = text == nullptr ? nullptr : arena.parse(text, length);
+    if (root == nullptr) {
+        qv_log_err("[%s-%s-%d],value is NULL./n", __FILE__, "parseJsonContents", __LINE__);
+        return -1;
+    }
+    // Any other root would be read through the wrong member of the union.
+    if (root->type != json_object) {
+        qv_log_err("deny  Root of the document is not an object, type:%d",
+                   static_cast<int>(root->type));
+        return -1;
+    }
+    convert(record, *root, &arena);
+    return 0;
+}
 
 } // namespace
 
@@ -359,53 +401,33 @@ int32_t JsonData::parseJsonFile(const char *path)
         return -1;
     }
     int32_t size = fileSize(file.get());
-    // One byte more for a NUL: json-parser reads one byte past a text that
-    // ends inside a literal.
-    TextBlock buffer;
+    // The file is read into the arena's own text block, where it is compacted
+    // and parsed: the text is held once.
+    ParseArena arena;
+    char *text = nullptr;
     if (size > 0) {
-        buffer.reset(static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1)));
-        if (buffer == nullptr) {
+        text = arena.textRoom(static_cast<size_t>(size));
+        if (text == nullptr) {
             qv_log_err("deny  Memory error: unable to allocate %d bytes", size);
             return -1;
         }
     }
-    if (size <= 0 || std::fread(buffer.get(), static_cast<size_t>(size), 1, file.get()) != 1) {
+    if (size <= 0 || std::fread(text, static_cast<size_t>(size), 1, file.get()) != 1) {
         qv_log_err("deny  Unable to read content of %s file_size:%d", path, size);
         return -1;
     }
     file.reset();
-    buffer.get()[size] = '\0';
-    return parseJsonContents(buffer.get(), static_cast<uint32_t>(size));
+    return fileDocument(*this, arena, text, static_cast<size_t>(size));
 }
 
 int32_t JsonData::parseJsonContents(const char *text, uint32_t length)
 {
-    // The tree lives in the arena and goes with it, even when Parse throws.
     ParseArena arena;
-    const json_value *root = text == nullptr ? nullptr : arena.parse(text, length);
-    if (root == nullptr) {
-        qv_log_err("[%s-%s-%d],value is NULL./n", __FILE__, "parseJsonContents", __LINE__);
-        return -1;
-    }
-    // Any other root would be read through the wrong member of the union.
-    if (root->type != json_object) {
-        qv_log_err("deny  Root of the document is not an object, type:%d",
-                   static_cast<int>(root->type));
-        return -1;
-    }
-    Parse(const_cast<json_value *>(root));
-    return 0;
+    return fileDocument(*this, arena, text, length);
 }
 
 void JsonData::Parse(json_value *value)
 {
-    if (value == nullptr || value->type != json_object)
-        return;
-    ConversionQueue queue;
-    fileMembers(*this, *value, queue);
-    while (!queue.empty()) {
-        PendingObject next = queue.back();
-        queue.pop_back();
-        fileMembers(*next.record, *next.object, queue);
-    }
+    if (value != nullptr && value->type == json_object)
+        convert(*this, *value, nullptr);
 }

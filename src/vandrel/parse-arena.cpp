@@ -6,14 +6,14 @@
 
 namespace {
 
-constexpr size_t alignment = alignof(std::max_align_t);
-constexpr size_t smallestBlock = 4096;
+// json-parser stores nothing that needs more than its value record does.
+constexpr size_t alignment = alignof(json_value);
+constexpr size_t smallestBlock = 1024;
+constexpr size_t largestBlock = 16 * 1024;
 
-/* size rounded up to the alignment, or 0 when that cannot be addressed. */
+/* size rounded up to the alignment. */
 size_t aligned(size_t size)
 {
-    if (size > SIZE_MAX - (alignment - 1))
-        return 0;
     return (size + alignment - 1) & ~(alignment - 1);
 }
 
@@ -78,9 +78,11 @@ const char *pastString(const char *open, const char *end)
     }
 }
 
+/* Copies [from, to) to `copy`, which may lie before `from` in the same
+ * block: the text is compacted where it was read. */
 char *copyBytes(char *copy, const char *from, const char *to)
 {
-    std::memcpy(copy, from, static_cast<size_t>(to - from));
+    std::memmove(copy, from, static_cast<size_t>(to - from));
     return copy + (to - from);
 }
 
@@ -89,8 +91,11 @@ char *copyBytes(char *copy, const char *from, const char *to)
  * space. The copy keeps white space only inside strings and between two bare
  * bytes (of numbers, literals or garbage): json-parser skips any other run,
  * or ends a number at it, just as it does at the delimiter beside it, so it
- * reads the same values and refuses the same texts. Returns the copy's end. */
-char *copyCompacted(const char *text, size_t length, char *copy)
+ * reads the same values and refuses the same texts. `copy` may be `text`
+ * itself, as the copy never gets ahead of what it has read. Returns the
+ * copy's end. */
+// Hot: called from cold code alone, it would be built for size.
+[[gnu::hot, gnu::noinline]] char *copyCompacted(const char *text, size_t length, char *copy)
 {
     const char *at = text;
     const char *const end = text + length;
@@ -124,49 +129,87 @@ bool spaceIsCommon(const char *text, size_t length)
     return spaces * 16 >= static_cast<size_t>(sampleEnd - text);
 }
 
+/* A text json-parser can read where it lies: each of its look-aheads past a
+ * byte (a literal's letters, an escape's hex digits) stops at a delimiter or
+ * white space, so none passes a text that ends in one. */
+bool endsSafely(const char *text, size_t length)
+{
+    return length != 0 && (isDelimiter(text[length - 1]) || isSpace(text[length - 1]));
+}
+
 } // namespace
 
-struct alignas(std::max_align_t) ParseArena::Block {
+struct alignas(json_value) ParseArena::Block {
     Block *next;
+    char *end;
+
+    bool holds(const void *at) const
+    {
+        auto address = reinterpret_cast<uintptr_t>(at);
+        return address >= reinterpret_cast<uintptr_t>(this + 1) &&
+               address < reinterpret_cast<uintptr_t>(end);
+    }
 };
 
-ParseArena::~ParseArena()
+/* Only the allocator runs for every value and the compaction for every byte:
+ * the rest, once a parse, a block or an object, is marked cold and built for
+ * size. */
+
+/* json-parser's default settings but for the allocator. */
+[[gnu::cold]] ParseArena::ParseArena() : settings_{}
 {
-    while (blocks_ != nullptr) {
-        Block *next = blocks_->next;
-        std::free(blocks_);
-        blocks_ = next;
+    settings_.mem_alloc = allocateFor;
+    settings_.mem_free = releaseNothing;
+    settings_.user_data = this;
+}
+
+[[gnu::cold]] ParseArena::~ParseArena()
+{
+    releaseUpTo(values_, nullptr);
+    releaseUpTo(data_, nullptr);
+    std::free(text_);
+}
+
+[[gnu::cold]] void ParseArena::releaseUpTo(Region &region, const Block *kept)
+{
+    while (region.oldest != kept) {
+        Block *next = region.oldest->next;
+        std::free(region.oldest);
+        region.oldest = next;
     }
 }
 
 /* A failure leaves json-parser by longjmp: it is C, holds nothing but arena
  * memory, and so never runs its own clean-up of a half-built tree. */
-void ParseArena::addBlock(size_t size)
+[[gnu::cold]] void ParseArena::addBlock(Region &region, size_t size)
 {
-    if (size > SIZE_MAX - sizeof(Block))
-        std::longjmp(escape_, 1);
-    size_t payload = size > blockSize_ || blockSize_ > SIZE_MAX - sizeof(Block) ? size : blockSize_;
+    size_t payload = size > blockSize_ ? size : blockSize_;
     auto *block = static_cast<Block *>(std::malloc(sizeof(Block) + payload));
     if (block == nullptr)
         std::longjmp(escape_, 1);
-    block->next = blocks_;
-    blocks_ = block;
-    free_ = reinterpret_cast<char *>(block + 1);
-    left_ = payload;
+    block->next = nullptr;
+    block->end = reinterpret_cast<char *>(block + 1) + payload;
+    (region.newest == nullptr ? region.oldest : region.newest->next) = block;
+    region.newest = block;
+    region.free = reinterpret_cast<char *>(block + 1);
+    region.left = payload;
 }
 
+/* json-parser asks for zeroed memory only for its values, which is how the
+ * arena tells its two passes apart. */
 void *ParseArena::allocate(size_t size, bool zero)
 {
-    size_t rounded = aligned(size == 0 ? 1 : size);
-    if (rounded == 0)
+    Region &region = zero ? values_ : data_;
+    // Beyond this neither the rounding nor a block's header can be added.
+    if (size > SIZE_MAX - alignment - sizeof(Block))
         std::longjmp(escape_, 1);
-    if (rounded > left_)
-        addBlock(rounded);
-    void *memory = free_;
-    free_ += rounded;
-    left_ -= rounded;
-    // json-parser asks for zeroed memory only for its values: a clearing of
-    // known size takes a few stores instead of a call.
+    size_t rounded = aligned(size);
+    if (rounded > region.left)
+        addBlock(region, rounded);
+    void *memory = region.free;
+    region.free += rounded;
+    region.left -= rounded;
+    // A clearing of known size takes a few stores instead of a call.
     if (zero && size == sizeof(json_value))
         std::memset(memory, 0, sizeof(json_value));
     else if (zero)
@@ -174,39 +217,62 @@ void *ParseArena::allocate(size_t size, bool zero)
     return memory;
 }
 
-/* The last allocation ends at `end` after all: the rest of it goes back to
- * the block. */
-void ParseArena::giveBackAfter(char *end)
-{
-    size_t unused = static_cast<size_t>(free_ - end) & ~(alignment - 1);
-    free_ -= unused;
-    left_ += unused;
-}
-
 void *ParseArena::allocateFor(size_t size, int zero, void *arena)
 {
     return static_cast<ParseArena *>(arena)->allocate(size, zero != 0);
 }
 
-const json_value *ParseArena::parse(const char *text, size_t length)
+/* Blocks go in the order they were filled, up to the one that holds `at`;
+ * when none holds it, nothing is known to be behind it and none goes. */
+[[gnu::cold]] void ParseArena::releaseBlocksBefore(Region &region, const void *at)
 {
-    if (length == SIZE_MAX)
-        return nullptr;
-    // json-parser's tree takes 1.4 to 3.6 times the text on 64 bits, less on
-    // 32. The first block holds the copy and a tree as large as the text;
-    // each later one half the text, so that less than that is held unused.
-    blockSize_ = length <= (SIZE_MAX - smallestBlock) / 2 ? length * 2 + smallestBlock : length;
-    json_settings settings{};
-    settings.mem_alloc = allocateFor;
-    settings.mem_free = releaseNothing;
-    settings.user_data = this;
+    Block *holder = region.oldest;
+    while (holder != nullptr && !holder->holds(at))
+        holder = holder->next;
+    if (holder != nullptr)
+        releaseUpTo(region, holder);
+}
+
+[[gnu::cold]] char *ParseArena::textRoom(size_t length)
+{
+    text_ = length == SIZE_MAX ? nullptr : static_cast<char *>(std::malloc(length + 1));
+    return text_;
+}
+
+[[gnu::cold]] const json_value *ParseArena::parseText(const char *text, size_t length)
+{
+    // Blocks small against the tree, so that little of one is held unused
+    // and those left behind go back soon; larger for long texts, as each
+    // costs a heap call.
+    blockSize_ =
+        length / 16 < largestBlock - smallestBlock ? length / 16 + smallestBlock : largestBlock;
     if (setjmp(escape_) != 0)
         return nullptr;
-    auto *terminated = static_cast<char *>(allocate(length + 1, false));
-    char *copyEnd = spaceIsCommon(text, length) ? copyCompacted(text, length, terminated)
-                                                : copyBytes(terminated, text, text + length);
-    *copyEnd = '\0';
-    giveBackAfter(copyEnd + 1);
-    blockSize_ = length / 2 + smallestBlock;
-    return json_parse_ex(&settings, terminated, static_cast<size_t>(copyEnd - terminated), nullptr);
+    return json_parse_ex(&settings_, text, length, nullptr);
+}
+
+[[gnu::cold]] const json_value *ParseArena::parse(const char *text, size_t length)
+{
+    bool compact = spaceIsCommon(text, length);
+    const json_value *root = nullptr;
+    if (!compact && endsSafely(text, length)) {
+        root = parseText(text, length);
+    } else if (text == text_ || textRoom(length) != nullptr) {
+        // Copied or compacted into the text block (or within it), and ended.
+        char *end = compact         ? copyCompacted(text, length, text_)
+                    : text == text_ ? text_ + length
+                                    : copyBytes(text_, text, text + length);
+        *end = '\0';
+        auto kept = static_cast<size_t>(end - text_);
+        // Nothing points into the block yet: it may move as it shrinks.
+        if (kept != length) {
+            if (auto *shrunk = static_cast<char *>(std::realloc(text_, kept + 1)))
+                text_ = shrunk;
+        }
+        root = parseText(text_, kept);
+    }
+    // json-parser is done with the text.
+    std::free(text_);
+    text_ = nullptr;
+    return root;
 }

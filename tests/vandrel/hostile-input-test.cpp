@@ -65,6 +65,15 @@ const HostileCase hostileCases[] = {
     {"UnclosedTextEndingInSpaces", "{\"a\":\"x   ", -1, "{}"},
     {"TruncatedNumberEndingInSpaces", "{\"a\":12 \t", -1, "{}"},
     {"BareNumberEndingInSpaces", "42 \n", -1, "{}"},
+    // Dense texts that end in a delimiter or white space are read where they
+    // lie: each look-ahead must stop at that last byte.
+    {"LiteralCutByABrace", R"({"a":tru})", -1, "{}"},
+    {"LiteralCutByAComma", R"({"a":fals,)", -1, "{}"},
+    {"LiteralCutByABracket", R"({"a":[nul])", -1, "{}"},
+    {"EscapeCutByAQuote", R"({"a":"\u12")", -1, "{}"},
+    {"SurrogatePairCutByAQuote", R"({"a":"\uD800\u12")", -1, "{}"},
+    {"LiteralCutByALineFeed", "{\"a\":\"" + std::string(40, 'x') + "\",\"b\":tru\n", -1, "{}"},
+    {"ArrayRootReadInPlace", "[1,2]", -1, "{}"},
     {"SpacesAroundTheNulAfterTheDocument", "{\"a\":1} \0 , x"s, 0, "{i:a=1}"},
 };
 

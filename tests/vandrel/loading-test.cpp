@@ -242,8 +242,8 @@ TEST(ContentsLength, ExactlyLengthBytesAreRead)
     takeErrorLines();
 }
 
-/* Indentation is most of this text: its copy leaves the first block of the
- * parse's memory to the tree, which outgrows it. */
+/* Indentation is most of this text: its copy shrinks to what is left before
+ * json-parser reads it, and the tree outgrows many blocks. */
 TEST(ContentsLength, IndentedDocumentLargerThanItsFirstBlock)
 {
     std::string text = "{";
@@ -256,6 +256,58 @@ TEST(ContentsLength, IndentedDocumentLargerThanItsFirstBlock)
     EXPECT_EQ(record.arrayMap.size(), 5000u);
     for (const auto &entry : record.arrayMap)
         EXPECT_EQ(entry.second, (std::vector<std::string>{"x", "y"})) << entry.first;
+}
+
+/* Objects in every place the conversion takes them from (members, record
+ * lists, nested lists), each followed by later siblings, names taken twice,
+ * and texts longer than a block, so that the tree spans many blocks and the
+ * loaders give blocks back while they convert. */
+std::string documentOfManyBlocks(const char *space)
+{
+    const std::string s = space;
+    const std::string longText(70000, 'w');
+    std::string text = "{" + s + "\"long\":" + s + "\"" + longText + "\"";
+    for (int i = 0; i < 1500; ++i) {
+        const std::string n = std::to_string(i);
+        text += "," + s + "\"o" + n + "\":" + s + "{\"s\":\"" +
+                std::string(static_cast<size_t>(i % 40), 'x') + "\",\"n\":{\"deep\":{\"x\":" + n +
+                "}},\"l\":[{\"a\":\"" + n + "\",\"b\":{\"c\":" + n + "}}," + s +
+                "1,{\"m\":[{\"d\":" + n + "}]}],\"t\":[\"p\",\"q\"],\"after\":\"later\"}";
+        if (i % 100 == 0)
+            text += "," + s + "\"o" + n + "\":{\"second\":1}," + s + "\"big" + n + "\":\"" +
+                    longText + "\"";
+    }
+    return text + s + "}" + s;
+}
+
+std::string recordByParse(const std::string &text)
+{
+    json_value *tree = json_parse(text.data(), text.size());
+    EXPECT_NE(tree, nullptr);
+    JsonData record;
+    record.Parse(tree);
+    json_value_free(tree);
+    return recordText(&record);
+}
+
+TEST(ContentsLength, DocumentOfManyBlocksLoadsAsParseFilesItsTree)
+{
+    for (const char *space : {"", "\n    "}) {
+        const std::string text = documentOfManyBlocks(space);
+        JsonData contents;
+        ASSERT_EQ(contents.parseJsonContents(text.data(), static_cast<uint32_t>(text.size())), 0);
+        const std::string path = testing::TempDir() + "vandrel-many-blocks.json";
+        std::ofstream(path, std::ios::binary) << text;
+        JsonData file;
+        ASSERT_EQ(file.parseJsonFile(path.c_str()), 0);
+        std::remove(path.c_str());
+        const std::string expected = recordByParse(text);
+        EXPECT_EQ(recordText(&contents), expected) << "space \"" << space << '"';
+        EXPECT_EQ(recordText(&file), expected) << "space \"" << space << '"';
+        EXPECT_EQ(contents.objectMap.size(), 1500u);
+        EXPECT_EQ(contents.GetObject("o100")->GetInt("second"), -1);
+    }
+    EXPECT_TRUE(takeErrorLines().empty());
 }
 
 std::string dataPath(const char *name)
