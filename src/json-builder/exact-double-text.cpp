@@ -358,8 +358,16 @@ size_t decimal_text_length(decimal value)
 }
 
 /* Eight digits, leading zeros included, as the little-endian number of
- * their bytes: one copy, called from four places. */
-[[gnu::noinline]] uint64_t eight_digit_bytes(uint32_t number)
+ * their bytes: inline on 64-bit machines, one copy on 32-bit ARM, where
+ * four places call it. */
+// clang-format off
+#if UINTPTR_MAX > UINT32_MAX
+[[gnu::always_inline]] inline
+#else
+[[gnu::noinline]]
+#endif
+uint64_t eight_digit_bytes(uint32_t number)
+// clang-format on
 {
     return eight_digit_lanes(number);
 }
