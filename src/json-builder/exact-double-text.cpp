@@ -39,7 +39,7 @@ struct u128 {
 };
 
 /* One shared copy on 32-bit ARM, where it is four multiplies and their
- * carries, called from seven places. */
+ * carries, and every division by a constant calls it. */
 // clang-format off
 #if UINTPTR_MAX > UINT32_MAX
 inline
@@ -373,8 +373,8 @@ uint64_t eight_digit_bytes(uint32_t number)
 }
 
 /* The length digits of a decimal (up to 17) at out, in 8 bytes at least:
- * exactly length bytes from 8 digits up, scratch past them below. One 64-bit
- * division, then 32-bit arithmetic. */
+ * exactly length bytes from 8 digits up, scratch past them below. One
+ * 64-bit division by a multiply, then 32-bit arithmetic. */
 void write_digits(char *out, decimal value)
 {
     constexpr uint32_t eight_digits = 100000000;
