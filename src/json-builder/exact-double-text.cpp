@@ -290,8 +290,8 @@ int trailing_zeros(uint64_t number)
 /*--- Shortest digits by to_chars -----------------------------------------*/
 
 /* Reads "d.ddde+XX" back into a decimal; stops at the end of any other text.
- * Rarely run, so built for size. */
-[[gnu::noinline, gnu::cold, gnu::optimize("Os")]] decimal shortest_by_to_chars(double magnitude)
+ * Rarely run: cold, which also builds it for size. */
+[[gnu::noinline, gnu::cold]] decimal shortest_by_to_chars(double magnitude)
 {
     char text[exact_double_text_capacity];
     const char *const end =
