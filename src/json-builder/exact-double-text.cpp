@@ -15,10 +15,11 @@
 
 namespace {
 
-/* A decimal: `digits` (`count` of them, the last not a zero) with the point
- * after the first, times 10^exponent. */
+/* A decimal: the first `count` of the `length` digits of `digits` (the
+ * others zeros), with the point after the first, times 10^exponent. */
 struct decimal {
     uint64_t digits;
+    int length;
     int count;
     int exponent;
 };
@@ -37,7 +38,16 @@ struct u128 {
     uint64_t low;
 };
 
+/* One shared copy on 32-bit ARM, where it is four multiplies and their
+ * carries, and every division by a constant calls it. */
+// clang-format off
+#if UINTPTR_MAX > UINT32_MAX
+inline
+#else
+[[gnu::noinline]]
+#endif
 u128 multiply(uint64_t a, uint64_t b)
+// clang-format on
 {
 #ifdef __SIZEOF_INT128__
     __extension__ using wide = unsigned __int128;
@@ -71,6 +81,31 @@ u128 subtract(u128 a, uint64_t b)
 uint64_t shift_right(u128 a, int shift)
 {
     return (a.high << (64 - shift)) | (a.low >> shift);
+}
+
+/* floor(2^(64 + shift) / divisor) + 1, by long division. */
+constexpr uint64_t reciprocal(uint64_t divisor, int shift)
+{
+    uint64_t remainder = 1, quotient = 0;
+    for (int bit = 0; bit < 64 + shift; ++bit) {
+        remainder <<= 1;
+        quotient <<= 1;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            quotient |= 1;
+        }
+    }
+    return quotient + 1;
+}
+
+/* number / divisor by a multiply, exact below 2^62 with the shift at
+ * floor(log2 divisor): on 32-bit ARM a 64-bit division is a long call. */
+template <uint64_t divisor>
+uint64_t divided(uint64_t number)
+{
+    constexpr int shift = 63 - __builtin_clzll(divisor);
+    constexpr uint64_t factor = reciprocal(divisor, shift);
+    return multiply(number, factor).high >> shift;
 }
 
 /*--- Shortest digits by integers ----------------------------------------*/
@@ -112,6 +147,71 @@ int decimal_digits(uint64_t number)
     return at_least + (number >= powers_of_ten.power[at_least]);
 }
 
+/* Removing zero digits from the end by steps of 2^i digits, largest first:
+ * n is a multiple of 10^s when n × 5^-s (mod 2^bits), turned right by s
+ * bits, is at most the largest word / 10^s; that product is then n / 10^s. */
+template <typename word>
+struct zero_steps {
+    word inverse[4];
+    word limit[4];
+    int digits[4];
+};
+
+template <typename word, int steps>
+constexpr zero_steps<word> make_zero_steps()
+{
+    zero_steps<word> table{};
+    for (int i = 0; i < steps; ++i) {
+        const int digits = 1 << (steps - 1 - i);
+        word five = 1, ten = 1;
+        for (int d = 0; d < digits; ++d) {
+            five *= 5;
+            ten *= 10;
+        }
+        word inverse = five; /* right in the low 3 bits; each step doubles that */
+        for (int step = 0; step < 5; ++step)
+            inverse *= static_cast<word>(word{2} - five * inverse);
+        table.inverse[i] = inverse;
+        table.limit[i] = static_cast<word>(~word{0}) / ten;
+        table.digits[i] = digits;
+    }
+    return table;
+}
+
+/* The zero digits at the end of a number from 1 up, fewer than 2^steps
+ * (steps up to 4). */
+template <typename word, int steps>
+int trailing_zeros_by_steps(word number)
+{
+    constexpr zero_steps<word> table = make_zero_steps<word, steps>();
+    constexpr int bits = 8 * sizeof(word);
+    int zeros = 0;
+    for (int i = 0; i < steps; ++i) {
+        const word product = number * table.inverse[i];
+        const int digits = table.digits[i];
+        const word turned = static_cast<word>(product >> digits | product << (bits - digits));
+        const bool multiple = turned <= table.limit[i];
+        number = multiple ? turned : number;
+        zeros += multiple ? digits : 0;
+    }
+    return zeros;
+}
+
+/* The zero digits at the end of a number from 1 below 10^16: on 32-bit
+ * machines from the word that holds the last nonzero one of its two halves
+ * of eight digits. */
+int trailing_zeros(uint64_t number)
+{
+    if constexpr (sizeof(uintptr_t) >= sizeof(uint64_t))
+        return trailing_zeros_by_steps<uint64_t, 4>(number);
+    constexpr uint32_t eight_digits = 100000000;
+    const uint64_t high = divided<eight_digits>(number);
+    const uint32_t low = static_cast<uint32_t>(number - high * eight_digits);
+    const bool low_all_zeros = low == 0;
+    return (low_all_zeros ? 8 : 0) +
+           trailing_zeros_by_steps<uint32_t, 3>(low_all_zeros ? static_cast<uint32_t>(high) : low);
+}
+
 /* The doubles that read back as value = m × 2^q lie strictly between the
  * halves to its neighbours, and on them too when m is even (ties go to the
  * even significand). Everything is scaled by 10^k = 5^k × 2^k into
@@ -122,7 +222,13 @@ int decimal_digits(uint64_t number)
  * ties to even, is the one taken. Every multiple there has as many digits
  * (a power of ten among them would be a multiple of the next power), so
  * the length alone needs no rounding: without `nearest` the count and the
- * exponent are right, the digits are not. */
+ * exponent are right, the digits are not.
+ *
+ * At this scale the range holds 15 to 223 integers: a multiple of 10 always
+ * lies in it, and at most one of 1000. When there is one of 1000, it is the
+ * only candidate at every power from there up, so its digits are the
+ * shortest with their zeros dropped; only a range without one needs the
+ * rounding. */
 [[gnu::always_inline]] inline bool shortest_in_fast_range(uint64_t bits, bool nearest,
                                                           decimal &result)
 {
@@ -140,62 +246,65 @@ int decimal_digits(uint64_t number)
     const uint64_t below_shift = (uint64_t{1} << shift) - 1;
     const bool halves_read_back = (significand & 1) == 0;
 
-    uint64_t highest = shift_right(upper_half, shift);
-    if ((upper_half.low & below_shift) == 0 && !halves_read_back)
-        --highest;
-    uint64_t lowest = shift_right(lower_half, shift);
-    if ((lower_half.low & below_shift) != 0 || !halves_read_back)
-        ++lowest;
+    /* Without branches: the significand's last bit follows no pattern. */
+    const bool upper_on_integer = (upper_half.low & below_shift) == 0;
+    const bool lower_on_integer = (lower_half.low & below_shift) == 0;
+    const uint64_t highest = shift_right(upper_half, shift) -
+                             static_cast<uint64_t>(upper_on_integer & !halves_read_back);
+    const uint64_t lowest = shift_right(lower_half, shift) +
+                            static_cast<uint64_t>(!lower_on_integer | !halves_read_back);
 
-    /* Strip digits while a multiple of the next power of ten still lies in
-     * [lowest, highest], that is above lowest - 1. */
-    const uint64_t scaled = shift_right(exact, shift);
-    uint64_t top = highest, below = lowest - 1, rounded_down = scaled;
-    int stripped = 0;
-    while (top / 10 > below / 10) {
-        top /= 10;
-        below /= 10;
-        rounded_down /= 10;
-        ++stripped;
+    const uint64_t thousands = divided<1000>(highest);
+    uint64_t digits = thousands;
+    int stripped = 3, zeros = 0;
+    if (thousands * 1000 >= lowest) {
+        zeros = trailing_zeros(thousands);
+    } else {
+        const uint64_t hundreds = divided<100>(highest);
+        const bool by_hundreds = hundreds * 100 >= lowest;
+        const uint64_t unit = by_hundreds ? 100 : 10;
+        stripped = by_hundreds ? 2 : 1;
+        const uint64_t top = by_hundreds ? hundreds : divided<10>(highest);
+        digits = top;
+        if (nearest) {
+            /* The part stripped from the exact value against half a unit;
+             * the fraction below the shift only breaks a tie. */
+            const uint64_t scaled = shift_right(exact, shift);
+            const uint64_t rounded_down = by_hundreds ? divided<100>(scaled) : divided<10>(scaled);
+            const uint64_t twice_rest = 2 * (scaled - rounded_down * unit);
+            const bool odd = (rounded_down & 1) != 0;
+            const bool exact_below = (exact.low & below_shift) != 0;
+            const bool up = (twice_rest > unit) | ((twice_rest == unit) & (exact_below | odd));
+            digits = rounded_down + static_cast<uint64_t>(up);
+            /* The nearest may lie just outside; then the one inside is
+             * nearest. */
+            digits += static_cast<uint64_t>(digits * unit < lowest);
+            digits = std::min(digits, top);
+        }
     }
-    uint64_t digits = top;
-    if (nearest) {
-        /* The part stripped from the exact value against half a unit; with
-         * no digit stripped that part is the fraction below the shift, else
-         * the fraction only breaks a tie. Both are worked out, one taken. */
-        const uint64_t exact_fraction = exact.low & below_shift;
-        const uint64_t half = uint64_t{1} << (shift - 1);
-        const uint64_t unit = powers_of_ten.power[stripped];
-        const uint64_t twice_rest = 2 * (scaled - rounded_down * unit);
-        const bool odd = (rounded_down & 1) != 0;
-        const bool up_at_last_digit = (exact_fraction > half) | ((exact_fraction == half) & odd);
-        const bool up_above =
-            (twice_rest > unit) | ((twice_rest == unit) & ((exact_fraction != 0) | odd));
-        digits = rounded_down + static_cast<uint64_t>(stripped == 0 ? up_at_last_digit : up_above);
-        /* The nearest may lie just outside; then the one inside is nearest. */
-        digits = std::max(std::min(digits, top), below + 1);
-    }
-    const int count = decimal_digits(digits);
-    result = {digits, count, count - 1 + stripped - k};
+    const int length = decimal_digits(digits);
+    result = {digits, length, length - zeros, length - 1 + stripped - k};
     return true;
 }
 
 /*--- Shortest digits by to_chars -----------------------------------------*/
 
-/* Reads "d.ddde+XX" back into a decimal; stops at the end of any other text. */
-[[gnu::noinline]] decimal shortest_by_to_chars(double magnitude)
+/* Reads "d.ddde+XX" back into a decimal; stops at the end of any other text.
+ * Rarely run: cold, which also builds it for size. */
+[[gnu::noinline, gnu::cold]] decimal shortest_by_to_chars(double magnitude)
 {
     char text[exact_double_text_capacity];
     const char *const end =
         std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
-    decimal result = {0, 0, 0};
+    decimal result = {0, 0, 0, 0};
     const char *at = text;
     for (; at != end && *at != 'e'; ++at) {
         if (*at != '.') {
             result.digits = result.digits * 10 + static_cast<uint64_t>(*at - '0');
-            ++result.count;
+            ++result.length;
         }
     }
+    result.count = result.length;
     if (end - at < 3)
         return result;
     const bool negative = at[1] == '-';
@@ -249,32 +358,33 @@ size_t decimal_text_length(decimal value)
 }
 
 /* Eight digits, leading zeros included, as the little-endian number of
- * their bytes, by lanes of one word: two of four digits, then four of two,
- * then eight of one, each split by a multiply that stays inside its lane
- * (x × 10486 >> 20 is x / 100 below 43699, x × 103 >> 10 is x / 10 below 179). */
+ * their bytes: inline on 64-bit machines, one copy on 32-bit ARM, where
+ * four places call it. */
+// clang-format off
+#if UINTPTR_MAX > UINT32_MAX
+[[gnu::always_inline]] inline
+#else
+[[gnu::noinline]]
+#endif
 uint64_t eight_digit_bytes(uint32_t number)
+// clang-format on
 {
-    const uint64_t high = number / 10000, low = number - high * 10000;
-    const uint64_t fours = high | low << 32;
-    const uint64_t hundreds = (fours * 10486 >> 20) & 0x0000007f0000007f;
-    const uint64_t pairs = hundreds | (fours - hundreds * 100) << 16;
-    const uint64_t tens = (pairs * 103 >> 10) & 0x000f000f000f000f;
-    return (tens | (pairs - tens * 10) << 8) + 0x3030303030303030;
+    return eight_digit_lanes(number);
 }
 
-/* The count digits of a decimal (up to 17) at out, in 8 bytes at least:
- * exactly count bytes from 8 digits up, scratch past them below. One 64-bit
- * division, then 32-bit arithmetic. */
+/* The length digits of a decimal (up to 17) at out, in 8 bytes at least:
+ * exactly length bytes from 8 digits up, scratch past them below. One
+ * 64-bit division by a multiply, then 32-bit arithmetic. */
 void write_digits(char *out, decimal value)
 {
     constexpr uint32_t eight_digits = 100000000;
-    const int count = value.count;
+    const int count = value.length;
     if (count <= 8) {
         store_little_endian(out, eight_digit_bytes(static_cast<uint32_t>(value.digits)) >>
                                      (8 * (8 - count)));
         return;
     }
-    const uint32_t high = static_cast<uint32_t>(value.digits / eight_digits);
+    const uint32_t high = static_cast<uint32_t>(divided<eight_digits>(value.digits));
     if (count <= 16) {
         store_little_endian(out, eight_digit_bytes(high) >> (8 * (16 - count)));
     } else {

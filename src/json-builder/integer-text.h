@@ -71,53 +71,10 @@ inline uint64_t divided_by_eight_digits(uint64_t magnitude)
     return high_product(magnitude, reciprocal) >> 26;
 }
 
-// Four digits of a number below 10000, leading zeros included, in memory
-// order: one multiply splits it into two pairs, one lane each, and another
-// splits both pairs into tens and ones. No lane carries into the next.
-inline uint32_t four_digit_bytes(uint32_t group)
-{
-    const uint32_t high_pair = (group * 5243) >> 19; // group / 100 below 43699
-    const uint32_t pairs = high_pair | (group - high_pair * 100) << 16;
-    const uint32_t tens = ((pairs * 103) >> 10) & 0x000f000f; // pair / 10 below 179
-    const uint32_t digits = (tens | (pairs - tens * 10) << 8) | 0x30303030;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return digits;
-#else
-    return __builtin_bswap32(digits);
-#endif
-}
-
-// The same for eight digits in one 64-bit word, lanes of 32, then 16, then
-// 8 bits, for machines with 64-bit registers.
-inline uint64_t eight_digit_bytes(uint32_t number)
-{
-    const uint32_t high = number / 10000;
-    const uint64_t quads = high | uint64_t{number - high * 10000} << 32;
-    const uint64_t high_pairs = ((quads * 10486) >> 20) & 0x0000007f0000007f; // / 100
-    const uint64_t pairs = high_pairs | (quads - high_pairs * 100) << 16;
-    const uint64_t tens = ((pairs * 103) >> 10) & 0x000f000f000f000f;
-    const uint64_t digits = (tens | (pairs - tens * 10) << 8) | 0x3030303030303030;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return digits;
-#else
-    return __builtin_bswap64(digits);
-#endif
-}
-
-// Eight digits of a number below 10^8, leading zeros included: on 32-bit
-// machines as two words of four.
+// Eight digits of a number below 10^8, leading zeros included.
 inline void eight_digit_text(unsigned char *text, uint32_t number)
 {
-    if constexpr (sizeof(uintptr_t) >= sizeof(uint64_t)) {
-        const uint64_t digits = eight_digit_bytes(number);
-        std::memcpy(text, &digits, 8);
-    } else {
-        const uint32_t high = number / 10000;
-        const uint32_t high_digits = four_digit_bytes(high);
-        const uint32_t low_digits = four_digit_bytes(number - high * 10000);
-        std::memcpy(text, &high_digits, 4);
-        std::memcpy(text + 4, &low_digits, 4);
-    }
+    store_little_endian(reinterpret_cast<char *>(text), eight_digit_lanes(number));
 }
 
 // The last count digits of a number below 10^8, count from 4 to 8, as two

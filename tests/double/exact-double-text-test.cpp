@@ -141,6 +141,43 @@ INSTANTIATE_TEST_SUITE_P(
         text_case{DBL_MIN, "2.2250738585072014e-308"}, text_case{DBL_TRUE_MIN, "5e-324"},
         text_case{-DBL_TRUE_MIN, "-5e-324"}));
 
+/* The ways the integer path finds the digits: the one multiple of 1000 in
+ * range, with zeros dropped from its low eight digits, all of them, or more
+ * (into the high half); else the nearest multiple of 100 (16 digits) or of
+ * 10 (17). Then the doubles at both ends of the path and around 2^53. */
+INSTANTIATE_TEST_SUITE_P(
+    IntegerPath, ExactDoubleText,
+    ::testing::Values(text_case{123456.7, "123456.7"}, text_case{12345678.9, "12345678.9"},
+                      text_case{1234567.0, "1234567.0"}, text_case{52.5, "52.5"},
+                      text_case{1.5, "1.5"}, text_case{0.1 + 0.2, "0.30000000000000004"},
+                      text_case{4.35, "4.35"}, text_case{3.0000000000000004, "3.0000000000000004"},
+                      text_case{100.00000000000001, "100.00000000000001"},
+                      text_case{9.999999999999999e-05, "9.999999999999999e-05"},
+                      text_case{0x1.fffffffffffffp-34, "1.164153218269348e-10"},
+                      text_case{0x1.0000000000001p-33, "1.1641532182693484e-10"},
+                      text_case{0x1p50, "1125899906842624.0"},
+                      text_case{0x1.fffffffffffffp50, "2251799813685247.8"},
+                      text_case{9007199254740991.0, "9007199254740991.0"},
+                      text_case{9007199254740994.0, "9007199254740994.0"},
+                      text_case{-9007199254740991.0, "-9007199254740991.0"}));
+
+/* Every count of digits from 1 to 17, so every count of zeros after them,
+ * at every decimal exponent the integer path covers and past its ends. */
+TEST(ExactDoubleText, ReadsBackAtEveryDigitCount)
+{
+    const uint64_t pattern = 12345678901234567;
+    for (int digits = 1; digits <= 17; ++digits) {
+        uint64_t significand = pattern;
+        for (int drop = 17 - digits; drop > 0; --drop)
+            significand /= 10;
+        for (uint64_t last = 1; last <= 9; last += 4) {
+            const uint64_t value = significand - significand % 10 + last;
+            for (int exponent = -12; exponent <= 17; ++exponent)
+                ASSERT_TRUE(neighbourhood_reads_back(from_decimal(value, exponent - digits), 1));
+        }
+    }
+}
+
 /* Every power of ten a double reaches, and the doubles around it. */
 TEST(ExactDoubleText, ReadsBackAroundPowersOfTen)
 {
