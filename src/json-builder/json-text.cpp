@@ -11,6 +11,7 @@
 #include "json-text.h"
 #include "six-digits.h"
 #include "string-escape.h"
+#include "text-sizes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,18 +175,6 @@ void walk(json_value *const top, Sink &sink)
 
 /*--- Measuring ----------------------------------------------------------*/
 
-inline uint64_t saturating_add(uint64_t a, uint64_t b)
-{
-    const uint64_t sum = a + b;
-    return sum < a ? UINT64_MAX : sum;
-}
-
-inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
-{
-    uint64_t product;
-    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
-}
-
 // The length of a double's "%g" text, inlined where registers are plenty;
 // on 32-bit ARM the walk would spill its own state around it.
 [[gnu::always_inline]] inline size_t measured_g_length(double value)
@@ -202,10 +191,11 @@ inline uint64_t saturating_multiply(uint64_t a, uint64_t b)
 // every line break counts indent_width more; with exact doubles, every size
 // is the text's own. A container's brackets, commas, member punctuation and
 // line breaks all follow from its length, so they are added up when it opens
-// and its children add only their own text. No counter can wrap for a tree
-// that fits in memory: line breaks and depth stay below twice the count of
-// values, which size_t holds, and the sums have 64 bits; only the final
-// products can.
+// and its children add only their own text. Line breaks and depth stay
+// below twice the count of values, which size_t holds. The total has 64 bits:
+// each piece adds at most six times its bytes in memory, and no address space
+// has more than 2^57 bytes; the sum of levels, a square of the depth, and the
+// final products saturate.
 class TextMeasure {
 public:
     explicit TextMeasure(const Spacing &spacing)
@@ -226,7 +216,8 @@ public:
         const unsigned per_child = is_object ? comma_part_ + member_part_ : comma_part_;
         total_ += length * uint64_t{per_child} + (2 * bracket_part_ - comma_part_);
         line_breaks_ += size_t{length} + 1;
-        level_sum_ += length * (uint64_t{depth_} + 1) + depth_;
+        const uint64_t levels = saturating_multiply<uint64_t>(length, uint64_t{depth_} + 1);
+        level_sum_ = saturating_add(level_sum_, saturating_add<uint64_t>(levels, depth_));
         ++depth_;
     }
 
@@ -250,7 +241,9 @@ public:
             total_ += 2;
             break;
         case json_string:
-            total_ += 2 + escaped_length(value.u.string.length, value.u.string.ptr, valid_json_);
+            // The quotes apart: the escaped length may be SIZE_MAX.
+            total_ += uint64_t{2} +
+                      escaped_length(value.u.string.length, value.u.string.ptr, valid_json_);
             break;
         case json_integer:
             total_ += integer_length(value.u.integer);
@@ -281,7 +274,7 @@ public:
             const uint64_t width = spacing_.indent_width;
             const uint64_t break_bytes = spacing_.crlf ? 2 : 1;
             const uint64_t per_break = exact_ ? break_bytes : width + break_bytes;
-            total = saturating_add(total, saturating_multiply(line_breaks_, per_break));
+            total = saturating_add(total, saturating_multiply<uint64_t>(line_breaks_, per_break));
             total = saturating_add(total, saturating_multiply(level_sum_, width));
         }
         return total > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(total);
@@ -542,10 +535,10 @@ struct Cursor {
 [[gnu::noinline]] void put_long_escaped(AnyOutlet &outlet, Cursor &at, size_t length,
                                         const json_char *bytes, bool valid_json)
 {
-    const size_t widest_escape = valid_json ? 6 : 2; // bytes of text for one byte
+    const size_t widest = valid_json ? widest_escape : 2; // bytes of text for one byte
     while (!at.failed) {
         const size_t room = static_cast<size_t>(outlet.end() - address(at.out)) - after_escaped;
-        const size_t part = std::min(length, room / widest_escape);
+        const size_t part = std::min(length, room / widest);
         at.out += write_escaped(at.out, part, bytes, valid_json);
         if (part == length) {
             if (address(at.out) > at.limit)
@@ -724,12 +717,12 @@ private:
         if (spacing_.crlf)
             *out_++ = '\r';
         *out_++ = '\n';
-        size_t count = indent_;
+        uint64_t count = indent_;
         for (; count > longest_part; count -= longest_part) {
             put_indentation(longest_part);
             make_room();
         }
-        put_indentation(count);
+        put_indentation(static_cast<size_t>(count));
     }
 
     // Whole words of the indent character, the last one ending where the
@@ -759,7 +752,9 @@ private:
     AnyOutlet &outlet_;
     const Spacing spacing_;
     const Word indent_word_ = byte_ones * static_cast<unsigned char>(spacing_.indent_char);
-    size_t indent_ = 0; // indent characters of the current line
+    // Indent characters of the current line: past SIZE_MAX where size_t has
+    // 32 bits. Past 64 bits only after more text than that has gone down.
+    uint64_t indent_ = 0;
     bool failed_;
     const bool doubles_in_room_; // with the formatter's scratch past the text
     // The longest string put down whole: any in the measured buffer.

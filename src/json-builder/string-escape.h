@@ -6,6 +6,7 @@
 #define VANDREL_STRING_ESCAPE_H
 
 #include "json-builder.h"
+#include "text-sizes.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -515,6 +516,38 @@ size_t block_escape_bytes_from(const unsigned char *from, const unsigned char *e
     return escapes + escapes_in_word(load_short(from, static_cast<size_t>(end - from)), valid_json);
 }
 
+// The most bytes of text one byte takes, as \u00xx.
+const size_t widest_escape = 6;
+// Up to this length neither a string's escaped text nor any count of its
+// escapes passes SIZE_MAX; only where size_t has 32 bits is a string longer.
+const size_t longest_unsplit = SIZE_MAX / widest_escape;
+
+// A string too long for that, counted in parts that are not, the total
+// stopping at SIZE_MAX; from is the first byte not known to be clean.
+[[gnu::noinline]] size_t escaped_length_in_parts(const unsigned char *start,
+                                                 const unsigned char *from,
+                                                 const unsigned char *end, bool valid_json)
+{
+    size_t total = static_cast<size_t>(from - start);
+    while (from != end) {
+        const size_t part = std::min(static_cast<size_t>(end - from), longest_unsplit);
+        total =
+            saturating_add(total, part + escape_bytes_from(from, from, from + part, valid_json));
+        from += part;
+    }
+    return total;
+}
+
+// The escaped length of a string whose escapes start to be counted at from.
+inline size_t escaped_length_from(const unsigned char *start, const unsigned char *from,
+                                  const unsigned char *end, bool valid_json)
+{
+    const size_t length = static_cast<size_t>(end - start);
+    if (length > longest_unsplit)
+        return escaped_length_in_parts(start, from, end, valid_json);
+    return length + escape_bytes_from(start, from, end, valid_json);
+}
+
 // Where the exact count of a string's escapes has to start, or null when
 // the cheap test clears every byte: up to a block as a first and a last
 // word, which overlap, a longer string a block at a time, the last block
@@ -548,7 +581,7 @@ size_t escaped_length(size_t length, const json_char *bytes, bool valid_json)
     const unsigned char *const from = first_unclear(start, length);
     if (from == nullptr)
         return length;
-    return length + escape_bytes_from(start, from, start + length, valid_json);
+    return escaped_length_from(start, from, start + length, valid_json);
 }
 
 #ifdef __SSE2__
