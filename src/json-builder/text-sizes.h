@@ -12,8 +12,8 @@ namespace {
 template <class Size>
 inline Size saturating_add(Size a, Size b)
 {
-    Size sum;
-    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<Size>::max() : sum;
+    const Size sum = a + b;
+    return sum < a ? std::numeric_limits<Size>::max() : sum;
 }
 
 template <class Size>

@@ -57,8 +57,7 @@ TEST_P(LongStringMeasure, GivesSizeMaxWhenTheEscapedTextPassesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, LongStringMeasure,
-                         testing::Values(LongString{715827883, false},
-                                         LongString{720000000, false},
+                         testing::Values(LongString{715827883, false}, LongString{720000000, false},
                                          LongString{715827883, true}),
                          [](const testing::TestParamInfo<LongString> &param_info) {
                              return (param_info.param.as_member_name ? "name_" : "string_") +
@@ -77,8 +76,8 @@ int count_bytes(void *context, const json_char *bytes, size_t length)
     if (counted.first_one == UINT64_MAX) {
         const void *const one = std::memchr(bytes, '1', length);
         if (one != nullptr)
-            counted.first_one = counted.bytes + static_cast<uint64_t>(
-                                                    static_cast<const json_char *>(one) - bytes);
+            counted.first_one =
+                counted.bytes + static_cast<uint64_t>(static_cast<const json_char *>(one) - bytes);
     }
     counted.bytes += length;
     return 0;
