@@ -34,6 +34,7 @@ public:
           member_part_(spacing.colon_space ? 4 : 3),
           exact_(is_exact(spacing.double_mode)),
           valid_json_(spacing.valid_json),
+          double_mode_(spacing.double_mode),
           spacing_(spacing)
     {
     }
@@ -91,7 +92,7 @@ public:
             total_ += integer_length(value.u.integer);
             break;
         case json_double:
-            total_ += measured_double_length(value.u.dbl, spacing_.double_mode);
+            total_ += measured_double_length(value.u.dbl, double_mode_);
             break;
         case json_boolean:
             total_ += value.u.boolean ? 4 : 5;
@@ -123,6 +124,7 @@ private:
     const unsigned member_part_; // the quotes, the colon and its space
     const bool exact_;
     const bool valid_json_;
+    const DoubleMode double_mode_;
     const Spacing spacing_;
     uint64_t total_ = 1; // the NUL
     size_t line_breaks_ = 0;

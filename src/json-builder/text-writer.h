@@ -131,8 +131,8 @@ public:
     {
         make_room();
         if (spacing_.indented) {
-            shallower();
-            line_break();
+            indent_ -= spacing_.indent_width;
+            line_break(true);
         }
         if (spacing_.bracket_space)
             *out_++ = ' ';
@@ -259,22 +259,21 @@ private:
         *out_++ = '\n';
     }
 
-    // A level up: levels counted apart go first.
-    void shallower()
-    {
-        if (levels_apart_ != 0)
-            --levels_apart_;
-        else
-            indent_ -= spacing_.indent_width;
-    }
-
-    [[gnu::always_inline]] void line_break()
+    // After a close, the level given up is one counted apart if there are
+    // any: the run kept for those is so long that less a level it still
+    // takes the long way here.
+    [[gnu::always_inline]] void line_break(bool after_close = false)
     {
         put_break();
         size_t count = indent_;
         if (count > longest_part) {
-            if (levels_apart_ != 0)
+            if (levels_apart_ != 0) {
+                if (after_close) {
+                    count = indent_ += spacing_.indent_width;
+                    --levels_apart_;
+                }
                 put_levels_apart();
+            }
             for (; count > longest_part; count -= longest_part) {
                 out_ = put_indentation(out_, longest_part, indent_word_, spacing_.indent_char);
                 make_room();
