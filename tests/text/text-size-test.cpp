@@ -83,30 +83,45 @@ int count_bytes(void *context, const json_char *bytes, size_t length)
     return 0;
 }
 
-// [[[[1]]]] at 2^30 indent characters a level: the innermost line holds
-// 4 * 2^30 of them, past SIZE_MAX, and the lines before it 6 * 2^30.
-TEST(TextSize, OnePassIndentationPastSizeMaxIsWrittenWhole)
+struct DeepIndentation {
+    int depth;
+    uint64_t width;
+};
+
+class OnePassIndentation : public testing::TestWithParam<DeepIndentation> {};
+
+// A 1 at the given depth of arrays: the innermost levels' runs pass
+// SIZE_MAX. Four levels of 2^30 pass it at the fourth; three of just over
+// a third of it pass it at the third, two levels below it.
+TEST_P(OnePassIndentation, IsWrittenWholePastSizeMax)
 {
     if (!size_is_32_bits())
         GTEST_SKIP() << "the sizes wrap only where size_t has 32 bits";
-    json_value *const inner = json_array_new(1);
-    json_array_push(inner, json_integer_new(1));
-    json_value *tree = inner;
-    for (int level = 0; level < 3; ++level) {
+    const DeepIndentation param = GetParam();
+    json_value *tree = json_integer_new(1);
+    for (int level = 0; level < param.depth; ++level) {
         json_value *const outer = json_array_new(1);
         json_array_push(outer, tree);
         tree = outer;
     }
-    const uint64_t width = uint64_t{1} << 30;
-    const json_text_format format = {json_layout_indented, 0, static_cast<int>(width)};
+    const json_text_format format = {json_layout_indented, 0, static_cast<int>(param.width)};
     EXPECT_EQ(json_measure_ex(tree, format), SIZE_MAX);
     Counted counted;
     ASSERT_EQ(json_serialize_to(tree, format, count_bytes, &counted), 0);
-    // Four brackets and line breaks, then 1 + 2 + 3 + 4 levels of indentation.
-    EXPECT_EQ(counted.first_one, 8 + 10 * width);
-    // The digit, four line breaks and brackets, then 3 + 2 + 1 + 0 levels.
-    EXPECT_EQ(counted.bytes, counted.first_one + 9 + 6 * width);
+    const uint64_t depth = static_cast<uint64_t>(param.depth);
+    // Each level's bracket and line break, then 1 + 2 + ... + depth levels.
+    EXPECT_EQ(counted.first_one, 2 * depth + param.width * depth * (depth + 1) / 2);
+    // The digit, a line break and a bracket a level, 0 + 1 + ... + depth - 1.
+    EXPECT_EQ(counted.bytes,
+              counted.first_one + 1 + 2 * depth + param.width * (depth - 1) * depth / 2);
     json_builder_free(tree);
 }
+
+INSTANTIATE_TEST_SUITE_P(Text, OnePassIndentation,
+                         testing::Values(DeepIndentation{4, uint64_t{1} << 30},
+                                         DeepIndentation{3, SIZE_MAX / 3 + 1}),
+                         [](const testing::TestParamInfo<DeepIndentation> &param_info) {
+                             return "depth_" + std::to_string(param_info.param.depth);
+                         });
 
 } // namespace
