@@ -150,17 +150,13 @@ public:
         return block_ + used;
     }
 
-    // Hands the block over, cut down to the text and its NUL when that
-    // frees much; a failed cut leaves the larger block, which is as good.
-    json_char *release(json_char *end)
+    // Hands the block over as it is. Cut down to the text, a block past
+    // glibc's mmap threshold would be mapped again for every call in a
+    // loop, on fresh pages; kept, freeing it raises the threshold past it,
+    // and the next call reuses the heap's pages.
+    json_char *release()
     {
-        const size_t used = static_cast<size_t>(end - block_);
-        json_char *text = block_;
-        if (size_ - used > first_size) {
-            json_char *const fitted = reallocated(block_, used);
-            if (fitted != nullptr)
-                text = fitted;
-        }
+        json_char *const text = block_;
         block_ = nullptr;
         return text;
     }
