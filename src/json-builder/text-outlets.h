@@ -139,6 +139,7 @@ public:
     json_char *drain(json_char *out)
     {
         const size_t used = static_cast<size_t>(out - block_);
+        // A doubling that would wrap fails the outlet, as malloc would.
         const size_t doubled = 2 * size_;
         json_char *const grown = doubled > size_ ? reallocated(block_, doubled) : nullptr;
         if (grown == nullptr) {

@@ -25,6 +25,8 @@ namespace {
 {
     const size_t widest = valid_json ? widest_escape : 2; // bytes of text for one byte
     while (!at.failed) {
+        // No wrap: the cursor stands at most a name and a quote past the
+        // limit, far short of the end.
         const size_t room = static_cast<size_t>(outlet.end() - address(at.out)) - after_escaped;
         const size_t part = std::min(length, room / widest);
         at.out += write_escaped(at.out, part, bytes, valid_json);
