@@ -1,6 +1,7 @@
 #include "exact-double-text.h"
 
 #include "decimal-tables.h"
+#include "text-machine.h"
 
 #include <algorithm>
 #include <charconv>
@@ -210,14 +211,7 @@ int decimal_digits(uint64_t number)
  * count and exponent only. Inlined into the text and the length on 64-bit
  * machines; on 32-bit ARM, where its 64-bit arithmetic is long, both share
  * one copy. */
-// clang-format off
-#if UINTPTR_MAX > UINT32_MAX
-[[gnu::always_inline]] inline
-#else
-[[gnu::noinline, gnu::noclone]]
-#endif
-decimal shortest_decimal(double magnitude, bool nearest)
-// clang-format on
+VANDREL_INLINED_OR_ONE_COPY decimal shortest_decimal(double magnitude, bool nearest)
 {
     decimal result;
     if (!shortest_in_fast_range(bits_of(magnitude), nearest, result))

@@ -5,6 +5,7 @@
 
 #include "decimal-tables.h"
 #include "json-builder.h"
+#include "text-machine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -154,14 +155,8 @@ inline void put_up_to_three_digits(json_char *out, uint32_t number, size_t count
 // up to three before them. Returns the end of the digits. Inlined on 64-bit
 // machines, whose registers hold the walk's state beside it, with a copy of
 // the long part for exactly eight digits; on 32-bit ARM one shared copy,
-// with one place for the long part, is 640 bytes smaller at about the same
-// speed.
-// clang-format off
-#if UINTPTR_MAX > UINT32_MAX
-[[gnu::always_inline]]
-#endif
-inline json_char *write_magnitude(json_char *out, uint32_t magnitude)
-// clang-format on
+// with one place for the long part, is smaller at about the same speed.
+VANDREL_INLINED_OR_LEFT_TO_COMPILER json_char *write_magnitude(json_char *out, uint32_t magnitude)
 {
     constexpr bool has_wide_registers = sizeof(uintptr_t) >= sizeof(uint64_t);
     const size_t count = decimal_digits(magnitude);
