@@ -181,8 +181,8 @@ VANDREL_API extern const int f_tabs;                   /**< 8: indent with tabs 
  * included; never less than what json_serialize_ex writes. With
  * json_fmt_exact_doubles it is exactly the text length + 1. Otherwise, in the
  * indented layout it is indent_width above the text per line break, and each
- * double counts 2 more than its text when the text already holds '.', ',' or
- * 'e'.
+ * double counts 2 more than its text when the text already holds '.' or 'e'
+ * (a double's text is in the C locale, whatever the process locale).
  * A null value measures 1. A negative indent_width counts as 0; a value with
  * a parent is measured as a subtree; a total beyond SIZE_MAX gives SIZE_MAX.
  * Iterative, allocates nothing, leaves the tree as it was. */

@@ -40,7 +40,6 @@ inline unsigned char escape_letter(unsigned char byte)
     return byte < sizeof escape_table.letter ? escape_table.letter[byte] : 0;
 }
 
-
 // The escape of a byte that the mask marked: a short one, else \u00xx,
 // which only control bytes under valid JSON get.
 inline json_char *write_escape(json_char *out, unsigned char byte)

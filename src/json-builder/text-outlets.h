@@ -172,8 +172,8 @@ private:
 };
 
 // Any outlet behind one face, so that one copy of the writer serves all
-// three (a copy per outlet costs 1.3 KiB of the armhf library): a drain is
-// rare enough to go through a pointer, and the room it leaves is kept here
+// three (a copy per outlet would not fit the armhf library's budget): a
+// drain is rare enough to go through a pointer, and the room it leaves is kept here
 // for the writer to read directly.
 class AnyOutlet {
 public:

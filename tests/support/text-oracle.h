@@ -42,8 +42,8 @@ std::string one_pass_fault(json_value *value, json_text_format format, const std
                            ChunkedWriter chunked = nullptr);
 
 // The measure contract: the measure is the text's length + 1; without
-// json_fmt_exact_doubles plus 2 for each double whose "%g" text holds '.',
-// ',' or 'e', plus indent_width per line break in the indented layout. No
+// json_fmt_exact_doubles plus 2 for each double whose "%g" text holds '.'
+// or 'e', plus indent_width per line break in the indented layout. No
 // layout but the indented breaks lines. Measuring
 // and writing again give the same size and text, the one-pass writers give
 // that text too (one_pass_fault), and the tree is left sound. Fills written
