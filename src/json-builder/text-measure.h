@@ -34,6 +34,7 @@ public:
           member_part_(spacing.colon_space ? 4 : 3),
           exact_(is_exact(spacing.double_mode)),
           valid_json_(spacing.valid_json),
+          indented_(spacing.indented),
           spacing_(spacing)
     {
     }
@@ -45,8 +46,11 @@ public:
         // A comma for each child but the first.
         const unsigned per_child = is_object ? comma_part_ + member_part_ : comma_part_;
         total_ += length * uint64_t{per_child} + (2 * bracket_part_ - comma_part_);
-        line_breaks_ += size_t{length} + 1;
-        add_levels(length);
+        // Only the indented layout's result reads them.
+        if (indented_) {
+            line_breaks_ += size_t{length} + 1;
+            add_levels(length);
+        }
         ++depth_;
     }
 
@@ -123,6 +127,7 @@ private:
     const unsigned member_part_; // the quotes, the colon and its space
     const bool exact_;
     const bool valid_json_;
+    const bool indented_;
     const Spacing spacing_;
     uint64_t total_ = 1; // the NUL
     size_t line_breaks_ = 0;
