@@ -123,6 +123,8 @@ class GrowingOutlet {
 public:
     static constexpr bool sized = false;
     static constexpr size_t first_size = 4096;
+    // glibc's least threshold for a block of its own mapping.
+    static constexpr size_t largest_cut = 128 * 1024;
 
     GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size)
     {
@@ -151,12 +153,15 @@ public:
     }
 
     // Hands the block over, cut down to the text and its NUL when that
-    // frees much; a failed cut leaves the larger block, which is as good.
+    // frees much of a small block; a failed cut leaves the larger block,
+    // which is as good. A large block stays whole: the C library maps such
+    // blocks, or they end its heap, and a cut gives pages back that the
+    // next text takes afresh, a fault each; its tail was never written.
     json_char *release(json_char *end)
     {
         const size_t used = static_cast<size_t>(end - block_);
         json_char *text = block_;
-        if (size_ - used > first_size) {
+        if (size_ <= largest_cut && size_ - used > first_size) {
             json_char *const fitted = reallocated(block_, used);
             if (fitted != nullptr)
                 text = fitted;
