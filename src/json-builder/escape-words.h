@@ -203,30 +203,16 @@ inline void copy_up_to_two_words(json_char *out, const unsigned char *from, size
     }
 }
 
-// The bytes escapes add to whole words, without a branch per word, since a
-// string with one escape tends to hold more.
-template <bool valid_json>
-inline size_t escape_bytes_of_words(const unsigned char *from, const unsigned char *end)
-{
-    size_t escapes = 0;
-    for (; from != end; from += word_bytes)
-        escapes += escape_bytes_in_word(load_word(from), valid_json);
-    return escapes;
-}
-
 // The bytes escapes add from the given byte to the end, a word at a time
-// and the short end as a word. A loop for each value of the bit: the
-// compiler would otherwise work out the valid-JSON part of every word and
-// then drop it.
+// and the short end as a word, without a branch per word, since a string
+// with one escape tends to hold more.
 inline size_t escape_bytes_by_words(const unsigned char *from, const unsigned char *end,
                                     bool valid_json)
 {
-    const unsigned char *const words_end =
-        from + static_cast<size_t>(end - from) / word_bytes * word_bytes;
-    const size_t escapes = valid_json ? escape_bytes_of_words<true>(from, words_end)
-                                      : escape_bytes_of_words<false>(from, words_end);
-    const size_t rest = static_cast<size_t>(end - words_end);
-    return escapes + escapes_in_word(load_short(words_end, rest), valid_json);
+    size_t escapes = 0;
+    for (; static_cast<size_t>(end - from) >= word_bytes; from += word_bytes)
+        escapes += escape_bytes_in_word(load_word(from), valid_json);
+    return escapes + escapes_in_word(load_short(from, static_cast<size_t>(end - from)), valid_json);
 }
 
 // From the given byte to the end a word at a time, by the exact mask where
