@@ -207,8 +207,9 @@ VANDREL_API void json_serialize(json_char *buffer, json_value *value);
 
 /** The text of value in format in a block from malloc (release it with
  * free), NUL-terminated; its length without the NUL goes to *length when
- * length is not null. The block is the one the text grew in, which may be
- * up to twice as long, so that a loop of calls reuses the same pages. Null
+ * length is not null. A small text's block is cut down to fit; a large
+ * one's is the block the text grew in, which may be up to twice as long, so
+ * that a loop of calls reuses the same pages. Null
  * when memory runs out, with nothing allocated left behind. A null value
  * gives an empty text. Iterative. */
 VANDREL_API json_char *json_serialize_alloc(json_value *value, json_text_format format,

@@ -72,6 +72,7 @@ inline size_t bytes_in_mask(Word mask)
     return static_cast<size_t>(((mask >> 7) * byte_ones) >> (8 * (word_bytes - 1)));
 }
 
+#ifndef VANDREL_TEXT_SIMD32
 // The bytes the escapes add to the word: 1 for each short escape, 5 for
 // each \u00xx.
 inline size_t escape_bytes_in_word(Word word, bool valid_json)
@@ -82,6 +83,7 @@ inline size_t escape_bytes_in_word(Word word, bool valid_json)
         return added;
     return added + 5 * bytes_in_mask(control_mask(word) & ~short_escapes);
 }
+#endif
 
 inline size_t escapes_in_word(Word word, bool valid_json)
 {

@@ -186,5 +186,5 @@ json_char *json_serialize_alloc(json_value *value, json_text_format format, size
     *end = '\0';
     if (length != nullptr)
         *length = static_cast<size_t>(end - outlet.start());
-    return outlet.release();
+    return outlet.release(end + 1);
 }

@@ -35,6 +35,7 @@ public:
           exact_(is_exact(spacing.double_mode)),
           valid_json_(spacing.valid_json),
           double_mode_(spacing.double_mode),
+          indented_(spacing.indented),
           spacing_(spacing)
     {
     }
@@ -46,8 +47,11 @@ public:
         // A comma for each child but the first.
         const unsigned per_child = is_object ? comma_part_ + member_part_ : comma_part_;
         total_ += length * uint64_t{per_child} + (2 * bracket_part_ - comma_part_);
-        line_breaks_ += size_t{length} + 1;
-        add_levels(length);
+        // Only the indented layout's result reads them.
+        if (indented_) {
+            line_breaks_ += size_t{length} + 1;
+            add_levels(length);
+        }
         ++depth_;
     }
 
@@ -125,6 +129,7 @@ private:
     const bool exact_;
     const bool valid_json_;
     const DoubleMode double_mode_;
+    const bool indented_;
     const Spacing spacing_;
     uint64_t total_ = 1; // the NUL
     size_t line_breaks_ = 0;

@@ -123,6 +123,8 @@ class GrowingOutlet {
 public:
     static constexpr bool sized = false;
     static constexpr size_t first_size = 4096;
+    // glibc's least threshold for a block of its own mapping.
+    static constexpr size_t largest_cut = 128 * 1024;
 
     GrowingOutlet() : block_(static_cast<json_char *>(std::malloc(first_size))), size_(first_size)
     {
@@ -151,13 +153,20 @@ public:
         return block_ + used;
     }
 
-    // Hands the block over as it is. Cut down to the text, a block past
-    // glibc's mmap threshold would be mapped again for every call in a
-    // loop, on fresh pages; kept, freeing it raises the threshold past it,
-    // and the next call reuses the heap's pages.
-    json_char *release()
+    // Hands the block over, cut down to the text and its NUL when that
+    // frees much of a small block; a failed cut leaves the larger block,
+    // which is as good. A large block stays whole: the C library maps such
+    // blocks, or they end its heap, and a cut gives pages back that the
+    // next text takes afresh, a fault each; its tail was never written.
+    json_char *release(json_char *end)
     {
-        json_char *const text = block_;
+        const size_t used = static_cast<size_t>(end - block_);
+        json_char *text = block_;
+        if (size_ <= largest_cut && size_ - used > first_size) {
+            json_char *const fitted = reallocated(block_, used);
+            if (fitted != nullptr)
+                text = fitted;
+        }
         block_ = nullptr;
         return text;
     }

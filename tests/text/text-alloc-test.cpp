@@ -61,33 +61,46 @@ TEST(TextAllocation, NeitherPassAllocates)
 // Fails each allocation call of json_serialize_alloc in turn: the first
 // block, every growth and the final fitting. A failure gives null with no
 // block left behind and the tree sound; a fitting that fails still gives the
-// text, in the larger block.
+// text, in the larger block. Only a small block is fitted: a text of
+// hundreds of KiB keeps its block, so every failing call gives null.
 TEST(TextAllocation, SerializeAllocSurvivesEachFailedAllocation)
 {
-    Tree tree(json_array_new(0));
-    for (int i = 0; i < 3000; ++i)
-        json_array_push(tree.get(), every_kind_of_value());
-    const json_text_format format = format_of(json_layout_indented, 0, 2);
-    const std::string text = expect_writers_agree(tree.get(), format).text;
-    long failures = 0;
-    for (long fail_at = 1;; ++fail_at) {
-        const long live_before = heap_live_blocks();
-        size_t length = 0;
-        heap_hooks_arm(fail_at);
-        json_char *written = json_serialize_alloc(tree.get(), format, &length);
-        const long calls = heap_hooks_disarm();
-        ASSERT_EQ(test_support::builder_tree_fault(tree.get()), "") << "failing call " << fail_at;
-        if (written == nullptr) {
-            EXPECT_EQ(heap_live_blocks(), live_before) << "failing call " << fail_at;
-            ++failures;
-            continue;
+    struct Case {
+        int values;
+        bool fitted;
+    };
+    for (const Case test : {Case{60, true}, Case{3000, false}}) {
+        Tree tree(json_array_new(0));
+        for (int i = 0; i < test.values; ++i)
+            json_array_push(tree.get(), every_kind_of_value());
+        const json_text_format format = format_of(json_layout_indented, 0, 2);
+        const std::string text = expect_writers_agree(tree.get(), format).text;
+        long failures = 0;
+        long fittings_failed = 0;
+        for (long fail_at = 1;; ++fail_at) {
+            const long live_before = heap_live_blocks();
+            size_t length = 0;
+            heap_hooks_arm(fail_at);
+            json_char *written = json_serialize_alloc(tree.get(), format, &length);
+            const long calls = heap_hooks_disarm();
+            ASSERT_EQ(test_support::builder_tree_fault(tree.get()), "")
+                << test.values << " values, failing call " << fail_at;
+            if (written == nullptr) {
+                EXPECT_EQ(heap_live_blocks(), live_before)
+                    << test.values << " values, failing call " << fail_at;
+                ++failures;
+                continue;
+            }
+            EXPECT_EQ(std::string(written, length), text)
+                << test.values << " values, failing call " << fail_at;
+            std::free(written);
+            if (calls < fail_at)
+                break;
+            ++fittings_failed;
         }
-        EXPECT_EQ(std::string(written, length), text) << "failing call " << fail_at;
-        std::free(written);
-        if (calls < fail_at)
-            break;
+        EXPECT_GE(failures, 3) << test.values << " values: the text should need several growths";
+        EXPECT_EQ(fittings_failed, test.fitted ? 1 : 0) << test.values << " values";
     }
-    EXPECT_GE(failures, 5) << "the text should need several growths";
 }
 
 // The counter itself works, so a zero above means something.
