@@ -94,8 +94,7 @@ char *copyBytes(char *copy, const char *from, const char *to)
  * reads the same values and refuses the same texts. `copy` may be `text`
  * itself, as the copy never gets ahead of what it has read. Returns the
  * copy's end. */
-// Hot: called from cold code alone, it would be built for size.
-[[gnu::hot, gnu::noinline]] char *copyCompacted(const char *text, size_t length, char *copy)
+[[gnu::noinline]] char *copyCompacted(const char *text, size_t length, char *copy)
 {
     const char *at = text;
     const char *const end = text + length;
@@ -151,9 +150,8 @@ struct alignas(json_value) ParseArena::Block {
     }
 };
 
-/* Only the allocator runs for every value and the compaction for every byte:
- * the rest, once a parse, a block or an object, is marked cold and built for
- * size. */
+/* Only the allocator runs for every value: the rest, once a parse, a block or
+ * an object, is marked cold and built for size, the compaction with it. */
 
 /* json-parser's default settings but for the allocator. */
 [[gnu::cold]] ParseArena::ParseArena() : settings_{}

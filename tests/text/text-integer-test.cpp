@@ -1,12 +1,11 @@
-// The digit groups of the integer writer in memory order, on the host's
-// byte order: the writer takes four-digit groups only on 32-bit machines,
-// so no big-endian build writes an integer through them.
+// The digit lanes of the integer and exact double writers, the first digit
+// in the low lane whatever the machine's byte order: 32-bit machines build
+// eight digits from two groups of four, which no 64-bit build takes.
 #include "integer-text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -21,9 +20,10 @@ std::string padded(uint32_t number, int width)
 TEST(IntegerDigits, FourDigitGroupsSpellEveryNumberBelowTenThousand)
 {
     for (uint32_t number = 0; number < 10000; ++number) {
-        const uint32_t digits = four_digit_bytes(number);
+        const uint32_t digits = four_digit_lanes(number);
         char text[4];
-        std::memcpy(text, &digits, sizeof text);
+        for (size_t lane = 0; lane < sizeof text; ++lane)
+            text[lane] = static_cast<char>(digits >> 8 * lane);
         ASSERT_EQ(std::string(text, sizeof text), padded(number, 4));
     }
 }
@@ -31,9 +31,8 @@ TEST(IntegerDigits, FourDigitGroupsSpellEveryNumberBelowTenThousand)
 TEST(IntegerDigits, EightDigitGroupsSpellNumbersAcrossTheRange)
 {
     for (uint32_t number = 0; number < 100000000; number += number < 20000 ? 1 : 99991) {
-        const uint64_t digits = eight_digit_bytes(number);
         char text[8];
-        std::memcpy(text, &digits, sizeof text);
+        store_little_endian(text, eight_digit_lanes(number));
         ASSERT_EQ(std::string(text, sizeof text), padded(number, 8));
     }
     unsigned char last[8];
