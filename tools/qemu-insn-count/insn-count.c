@@ -42,8 +42,7 @@ void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu
 void qemu_plugin_register_vcpu_tb_exec_inline(struct qemu_plugin_tb *tb, enum qemu_plugin_op op,
                                               void *ptr, uint64_t imm);
 size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb *tb);
-void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb,
-                                    void *userdata);
+void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void *userdata);
 
 enum { plugin_api_version = 1 };
 
@@ -58,8 +57,7 @@ static void count_block(qemu_plugin_id_t id, struct qemu_plugin_tb *block)
 {
     (void)id;
     qemu_plugin_register_vcpu_tb_exec_inline(block, QEMU_PLUGIN_INLINE_ADD_U64,
-                                             &executed_instructions,
-                                             qemu_plugin_tb_n_insns(block));
+                                             &executed_instructions, qemu_plugin_tb_n_insns(block));
 }
 
 static void print_count(qemu_plugin_id_t id, void *counter)
