@@ -47,20 +47,25 @@ const char *onlyDocument()
 
 std::vector<Document> loadCorpus()
 {
-    const std::string folder = corpusFolder();
     const char *only = onlyDocument();
     std::vector<Document> documents;
     for (const Entry &entry : corpusEntries) {
         if (only && std::string(only) != entry.name) {
             continue;
         }
-        documents.push_back(
-            {entry.name, readWhole(folder + "/" + entry.name + ".json"), entry.compactOnly});
+        documents.push_back({entry.name, readWhole(corpusPath(entry.name)), entry.compactOnly});
     }
     return documents;
 }
 
 } // namespace
+
+const char *const recordDocuments[3] = {"twitter", "citm_catalog", "canada"};
+
+std::string corpusPath(const std::string &name)
+{
+    return corpusFolder() + "/" + name + ".json";
+}
 
 const std::vector<Document> &corpus()
 {

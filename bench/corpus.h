@@ -24,6 +24,12 @@ const std::vector<Document> &corpus();
 /* Whether every document is loaded (no $VANDREL_BENCH_DOCUMENT). */
 bool wholeCorpus();
 
+/* The documents whose root is an object, which JsonData requires. */
+extern const char *const recordDocuments[3];
+
+/* The file the corpus document of that name is read from. */
+std::string corpusPath(const std::string &name);
+
 /* The corpus document of that name; exits with a message when absent. */
 const Document &corpusDocument(const std::string &name);
 
