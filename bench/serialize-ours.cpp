@@ -184,6 +184,14 @@ json_value *parseWithExtra(size_t builderExtra, const std::string &text)
     return json_parse_ex(&settings, text.data(), text.size(), error);
 }
 
+/* Two libraries of the same extension write the same trees: where a tree
+ * sits in memory moves a write's time by a few per cent. */
+const OurLibrary &treeOwner(const OurLibrary &library)
+{
+    const OurLibrary &today = todayLibrary();
+    return library.builderExtra == today.builderExtra ? today : library;
+}
+
 } // namespace
 
 const OurLibrary &todayLibrary()
@@ -203,10 +211,11 @@ const OurLibrary &todayLibrary()
 json_value *libraryTree(const OurLibrary &library, const Document &document)
 {
     static std::map<std::pair<const OurLibrary *, std::string>, TreeHeld> trees;
-    const auto key = std::make_pair(&library, document.name);
+    const OurLibrary &owner = treeOwner(library);
+    const auto key = std::make_pair(&owner, document.name);
     auto found = trees.find(key);
     if (found == trees.end()) {
-        TreeHeld tree(parseWithExtra(library.builderExtra, document.text), library.release);
+        TreeHeld tree(parseWithExtra(owner.builderExtra, document.text), owner.release);
         found = trees.emplace(key, std::move(tree)).first;
     }
     return found->second.get();
