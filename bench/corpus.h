@@ -21,6 +21,9 @@ struct Document {
  * benchmark's instructions. */
 const std::vector<Document> &corpus();
 
+/* The corpus documents' names and layouts, their texts left empty. */
+std::vector<Document> corpusEntries();
+
 /* Whether every document is loaded (no $VANDREL_BENCH_DOCUMENT). */
 bool wholeCorpus();
 

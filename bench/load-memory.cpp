@@ -3,6 +3,7 @@
  * json_parse and json_value_free on the same text. Its own binary: the
  * counting allocator replaces malloc for the whole program. */
 #include "corpus.h"
+#include "result-file.h"
 #include "peak-heap.h"
 
 #include "JsonData.h"
@@ -42,13 +43,8 @@ size_t peakOfJsonParse(const std::string &text)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vandrel-load-memory OUT.json\n");
-        return 2;
-    }
-    FILE *out = std::fopen(argv[1], "w");
+    FILE *out = bench::openResultFile(argc, argv);
     if (!out) {
-        std::perror(argv[1]);
         return 2;
     }
     const char *separator = "{";

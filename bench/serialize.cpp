@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,14 +25,6 @@ int64_t fixedIterations()
     return count && *count ? std::strtoll(count, nullptr, 10) : 0;
 }
 
-// A writer that takes fresh pages for each text pays the kernel for them.
-long minorPageFaults()
-{
-    rusage usage = {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
 // The machine's other work only ever adds time: the fastest repetition is
 // the one it disturbed least, beside the median.
 double fastest(const std::vector<double> &times)
@@ -45,19 +36,15 @@ void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
 {
     size_t bytesWritten = 0;
     const unsigned long long allocationsBefore = heap_calls_ever();
-    const long faultsBefore = minorPageFaults();
     for (auto _ : state) {
         bytesWritten = writeOnce();
         benchmark::DoNotOptimize(bytesWritten);
     }
-    const long faults = minorPageFaults() - faultsBefore;
     const unsigned long long allocations = heap_calls_ever() - allocationsBefore;
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytesWritten));
     state.counters["output_bytes"] = static_cast<double>(bytesWritten);
     state.counters["allocations"] =
         static_cast<double>(allocations) / static_cast<double>(state.iterations());
-    state.counters["page_faults"] =
-        static_cast<double>(faults) / static_cast<double>(state.iterations());
 }
 
 } // namespace
