@@ -14,7 +14,7 @@ struct Entry {
     bool compactOnly;
 };
 
-const Entry corpusEntries[] = {
+const Entry entries[] = {
     {"twitter", false}, {"citm_catalog", false}, {"canada", false},
     {"strings", false}, {"ints", false},         {"deep", true},
 };
@@ -47,20 +47,34 @@ const char *onlyDocument()
 
 std::vector<Document> loadCorpus()
 {
-    const std::string folder = corpusFolder();
     const char *only = onlyDocument();
     std::vector<Document> documents;
-    for (const Entry &entry : corpusEntries) {
+    for (const Entry &entry : entries) {
         if (only && std::string(only) != entry.name) {
             continue;
         }
-        documents.push_back(
-            {entry.name, readWhole(folder + "/" + entry.name + ".json"), entry.compactOnly});
+        documents.push_back({entry.name, readWhole(corpusPath(entry.name)), entry.compactOnly});
     }
     return documents;
 }
 
 } // namespace
+
+const char *const recordDocuments[3] = {"twitter", "citm_catalog", "canada"};
+
+std::string corpusPath(const std::string &name)
+{
+    return corpusFolder() + "/" + name + ".json";
+}
+
+std::vector<Document> corpusEntries()
+{
+    std::vector<Document> documents;
+    for (const Entry &entry : entries) {
+        documents.push_back({entry.name, std::string(), entry.compactOnly});
+    }
+    return documents;
+}
 
 const std::vector<Document> &corpus()
 {

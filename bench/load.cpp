@@ -15,9 +15,6 @@ namespace bench {
 
 namespace {
 
-/* The documents whose root is an object, which JsonData requires. */
-const char *const loadedDocuments[] = {"twitter", "citm_catalog", "canada"};
-
 void loadJsonParser(const std::string &text)
 {
     json_value *tree = json_parse(text.data(), text.size());
@@ -97,7 +94,7 @@ void runJsonDataLoad(benchmark::State &state, const std::string &text, bool time
 
 void registerLoads()
 {
-    for (const char *documentName : loadedDocuments) {
+    for (const char *documentName : recordDocuments) {
         const Document &document = corpusDocument(documentName);
         const std::string *text = &document.text;
         const std::string prefix = std::string("load/") + documentName + "/JsonData_";

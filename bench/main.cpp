@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ int main(int argc, char **argv)
     std::printf("measure and write, every document and layout: %llu heap allocations\n",
                 allocations);
     benchmark::AddCustomContext("measure_write_allocations", std::to_string(allocations));
+    if (const char *baseline = std::getenv("VANDREL_BENCH_BASELINE_NAME")) {
+        benchmark::AddCustomContext("baseline", baseline);
+    }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,16 +2,18 @@
  * measure and write into one buffer kept across calls; json_serialize_alloc
  * and free; json_serialize_to appending to one buffer kept across calls.
  * On the documents with doubles, the first and the third also with exact
- * doubles, beside RapidJSON, which writes shortest round-trip doubles too. */
+ * doubles, beside RapidJSON, which writes shortest round-trip doubles too.
+ * With a baseline loaded, its writers run the same rows under names of their
+ * own, in the same run. */
+#include "baseline.h"
+#include "our-writers.h"
 #include "ours.h"
 #include "serialize.h"
-#include "trees.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -29,94 +31,137 @@ const OurLayout ourLayouts[] = {
     {Layout::compact, {json_layout_compact, 0, 0}},
 };
 
-size_t measureAllocateWrite(json_value *tree, json_text_format format, size_t textLength)
-{
-    const size_t size = json_measure_ex(tree, format);
-    auto *buffer = static_cast<json_char *>(std::malloc(size));
-    json_serialize_ex(buffer, tree, format);
-    std::free(buffer);
-    return textLength;
-}
-
-size_t measureWriteReused(json_value *tree, json_text_format format, std::vector<json_char> &buffer,
-                          size_t textLength)
-{
-    const size_t size = json_measure_ex(tree, format);
-    if (size > buffer.size()) {
-        buffer.resize(size);
-    }
-    json_serialize_ex(buffer.data(), tree, format);
-    return textLength;
-}
-
-size_t serializeAlloc(json_value *tree, json_text_format format)
-{
-    size_t length = 0;
-    json_char *text = json_serialize_alloc(tree, format, &length);
-    std::free(text);
-    return length;
-}
-
-// Appends each piece, as a caller sending the text on would copy it once.
-struct ReusedText {
-    std::vector<json_char> bytes;
-    size_t length = 0;
-};
-
-int appendPiece(void *context, const json_char *bytes, size_t length)
-{
-    ReusedText &text = *static_cast<ReusedText *>(context);
-    if (text.length + length > text.bytes.size()) {
-        text.bytes.resize(text.length + length);
-    }
-    std::memcpy(text.bytes.data() + text.length, bytes, length);
-    text.length += length;
-    return 0;
-}
-
-size_t serializeTo(json_value *tree, json_text_format format, ReusedText &text)
-{
-    text.length = 0;
-    json_serialize_to(tree, format, appendPiece, &text);
-    return text.length;
-}
-
 bool timesExactDoubles(const Document &document)
 {
     return document.name == "canada" || document.name == "twitter" ||
            document.name == "citm_catalog";
 }
 
-void registerExactWriters(const Document &document, Layout layout, json_value *tree,
-                          json_text_format format)
+/* A library's rows for one document and layout. */
+struct OurRows {
+    const OurLibrary &library;
+    const Document &document;
+    Layout layout;
+    json_value *tree;
+
+    void add(const char *suffix, WriteOnce writeOnce) const
+    {
+        registerSerialize(document, layout, library.rowPrefix + suffix, std::move(writeOnce));
+    }
+};
+
+void registerExactWriters(const OurRows &rows, json_text_format format)
 {
     format.format_bits |= json_fmt_exact_doubles;
-    const size_t textLength = ourTextLength(tree, format);
-    registerSerialize(document, layout, "ours_exact", [tree, format, textLength] {
-        return measureAllocateWrite(tree, format, textLength);
+    const OurLibrary *library = &rows.library;
+    json_value *tree = rows.tree;
+    const size_t textLength = ourTextLength(*library, tree, format);
+    rows.add("_exact", [library, tree, format, textLength] {
+        return measureAllocateWrite(*library, tree, format, textLength);
     });
-    registerSerialize(document, layout, "ours_exact_alloc",
-                      [tree, format] { return serializeAlloc(tree, format); });
+    if (library->serializeAlloc) {
+        rows.add("_exact_alloc",
+                 [library, tree, format] { return serializeAlloc(*library, tree, format); });
+    }
+}
+
+void registerOnePassWriters(const OurRows &rows, json_text_format format)
+{
+    const OurLibrary *library = &rows.library;
+    json_value *tree = rows.tree;
+    if (library->serializeAlloc) {
+        rows.add("_alloc",
+                 [library, tree, format] { return serializeAlloc(*library, tree, format); });
+    }
+    if (library->serializeTo) {
+        auto text = std::make_shared<ReusedText>();
+        rows.add("_to", [library, tree, format, text] {
+            return serializeTo(*library, tree, format, *text);
+        });
+    }
+}
+
+void registerLayoutWriters(const OurRows &rows, json_text_format format)
+{
+    const OurLibrary *library = &rows.library;
+    json_value *tree = rows.tree;
+    const size_t textLength = ourTextLength(*library, tree, format);
+    // A fast writer of wrong text would win every race.
+    if (!readsBack(*library, tree, format)) {
+        std::fprintf(stderr, "vandrel-bench: %s %s text of %s does not parse back\n",
+                     library->rowPrefix.c_str(), layoutName(rows.layout),
+                     rows.document.name.c_str());
+    }
+    rows.add("", [library, tree, format, textLength] {
+        return measureAllocateWrite(*library, tree, format, textLength);
+    });
+    auto buffer = std::make_shared<std::vector<json_char>>(library->measure(tree, format));
+    rows.add("_reused", [library, tree, format, buffer, textLength] {
+        return measureWriteReused(*library, tree, format, *buffer, textLength);
+    });
+    registerOnePassWriters(rows, format);
+    if (timesExactDoubles(rows.document)) {
+        registerExactWriters(rows, format);
+    }
+}
+
+void registerLibraryWriters(const OurLibrary &library, const Document &document)
+{
+    json_value *tree = libraryTree(library, document);
+    if (!tree) {
+        peerRefuses("json-parser", document);
+        return;
+    }
+    for (const OurLayout &our : ourLayouts) {
+        if (timesLayout(document, our.layout)) {
+            registerLayoutWriters({library, document, our.layout, tree}, our.format);
+        }
+    }
+}
+
+using TreeHeld = std::unique_ptr<json_value, void (*)(json_value *)>;
+
+json_value *parseWithExtra(size_t builderExtra, const std::string &text)
+{
+    json_settings settings = {};
+    settings.value_extra = builderExtra;
+    char error[json_error_max];
+    return json_parse_ex(&settings, text.data(), text.size(), error);
+}
+
+/* Two libraries of the same extension write the same trees: where a tree
+ * sits in memory moves a write's time by a few per cent. */
+const OurLibrary &treeOwner(const OurLibrary &library)
+{
+    const OurLibrary &today = todayLibrary();
+    return library.builderExtra == today.builderExtra ? today : library;
 }
 
 } // namespace
 
-json_value *ourTree(const Document &document)
+json_value *libraryTree(const OurLibrary &library, const Document &document)
 {
-    static std::map<std::string, test_support::Tree> trees;
-    auto found = trees.find(document.name);
+    static std::map<std::pair<const OurLibrary *, std::string>, TreeHeld> trees;
+    const OurLibrary &owner = treeOwner(library);
+    const auto key = std::make_pair(&owner, document.name);
+    auto found = trees.find(key);
     if (found == trees.end()) {
-        found =
-            trees.emplace(document.name, test_support::parse_with_extension(document.text)).first;
+        TreeHeld tree(parseWithExtra(owner.builderExtra, document.text), owner.release);
+        found = trees.emplace(key, std::move(tree)).first;
     }
     return found->second.get();
 }
 
-size_t ourTextLength(json_value *tree, json_text_format format)
+json_value *ourTree(const Document &document)
+{
+    return libraryTree(todayLibrary(), document);
+}
+
+size_t ourTextLength(const OurLibrary &library, json_value *tree, json_text_format format)
 {
     // The text may hold NUL bytes of its own; its last byte never is one.
-    std::vector<json_char> buffer(json_measure_ex(tree, format), 0);
-    json_serialize_ex(buffer.data(), tree, format);
+    std::vector<json_char> buffer(library.measure(tree, format), 0);
+    library.serialize(buffer.data(), tree, format);
     size_t length = buffer.size();
     while (length > 0 && buffer[length - 1] == 0) {
         --length;
@@ -124,48 +169,20 @@ size_t ourTextLength(json_value *tree, json_text_format format)
     return length;
 }
 
-bool readsBack(json_value *tree, json_text_format format)
+bool readsBack(const OurLibrary &library, json_value *tree, json_text_format format)
 {
-    std::vector<json_char> buffer(json_measure_ex(tree, format), 0);
-    json_serialize_ex(buffer.data(), tree, format);
-    json_value *copy = json_parse(buffer.data(), ourTextLength(tree, format));
+    std::vector<json_char> buffer(library.measure(tree, format), 0);
+    library.serialize(buffer.data(), tree, format);
+    json_value *copy = json_parse(buffer.data(), ourTextLength(library, tree, format));
     json_value_free(copy);
     return copy != nullptr;
 }
 
 void registerOurWriters(const Document &document)
 {
-    json_value *tree = ourTree(document);
-    if (!tree) {
-        peerRefuses("json-parser", document);
-        return;
-    }
-    for (const OurLayout &our : ourLayouts) {
-        if (!timesLayout(document, our.layout)) {
-            continue;
-        }
-        const json_text_format format = our.format;
-        const size_t textLength = ourTextLength(tree, format);
-        // A fast writer of wrong text would win every race.
-        if (!readsBack(tree, format)) {
-            std::fprintf(stderr, "vandrel-bench: our %s text of %s does not parse back\n",
-                         layoutName(our.layout), document.name.c_str());
-        }
-        registerSerialize(document, our.layout, "ours", [tree, format, textLength] {
-            return measureAllocateWrite(tree, format, textLength);
-        });
-        auto buffer = std::make_shared<std::vector<json_char>>(json_measure_ex(tree, format));
-        registerSerialize(document, our.layout, "ours_reused", [tree, format, buffer, textLength] {
-            return measureWriteReused(tree, format, *buffer, textLength);
-        });
-        registerSerialize(document, our.layout, "ours_alloc",
-                          [tree, format] { return serializeAlloc(tree, format); });
-        auto text = std::make_shared<ReusedText>();
-        registerSerialize(document, our.layout, "ours_to",
-                          [tree, format, text] { return serializeTo(tree, format, *text); });
-        if (timesExactDoubles(document)) {
-            registerExactWriters(document, our.layout, tree, format);
-        }
+    registerLibraryWriters(todayLibrary(), document);
+    if (const OurLibrary *baseline = baselineLibrary()) {
+        registerLibraryWriters(*baseline, document);
     }
 }
 

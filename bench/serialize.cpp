@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,13 @@ int64_t fixedIterations()
 {
     const char *count = std::getenv("VANDREL_BENCH_ITERATIONS");
     return count && *count ? std::strtoll(count, nullptr, 10) : 0;
+}
+
+// The machine's other work only ever adds time: the fastest repetition is
+// the one it disturbed least, beside the median.
+double fastest(const std::vector<double> &times)
+{
+    return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
 }
 
 void runSerialize(benchmark::State &state, const WriteOnce &writeOnce)
@@ -77,7 +85,7 @@ void registerSerialize(const Document &document, Layout layout, const std::strin
     const std::string name = "serialize/" + document.name + "/" + layoutName(layout) + "/" + writer;
     auto *registered = benchmark::RegisterBenchmark(
         name.c_str(), [writeOnce](benchmark::State &state) { runSerialize(state, writeOnce); });
-    registered->Unit(benchmark::kMicrosecond);
+    registered->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
     if (fixedIterations() > 0) {
         registered->Iterations(fixedIterations());
     }
