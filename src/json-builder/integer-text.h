@@ -178,44 +178,6 @@ struct LeadingDigits {
     return is_long ? leading.end : leading_end;
 }
 
-#ifdef __SIZEOF_INT128__
-// Bytes an integer written in room may store from where it starts: a sign,
-// four leading digits and a whole block of sixteen.
-const size_t integer_store_room = 1 + 4 + 16;
-
-// The same text with no branch on its length, for 64-bit machines, where
-// lengths that vary without pattern cost more in mispredictions than the
-// arithmetic for twenty digits: all sixteen low digits are computed, zeros
-// leading, and shifted down past the zeros that are not written; the block
-// and the leading digits are stored whole, up to integer_store_room bytes,
-// past the text's end where the outlet keeps room.
-[[gnu::always_inline]] inline json_char *write_integer_in_room(json_char *out, json_int_t value)
-{
-    __extension__ typedef unsigned __int128 Block;
-    const uint64_t sixteen_digits = 10000000000000000;
-    const uint64_t magnitude = magnitude_of(value);
-    *out = '-';
-    out += value < 0 ? 1 : 0;
-    const size_t count = decimal_digits(magnitude);
-    const uint64_t leading = magnitude / sixteen_digits; // below 1845
-    const uint64_t low = magnitude - leading * sixteen_digits;
-    const uint32_t low_high = static_cast<uint32_t>(low / eight_digits);
-    const uint32_t low_low = static_cast<uint32_t>(low - uint64_t{low_high} * eight_digits);
-    const size_t leading_count = count > 16 ? count - 16 : 0;
-    const uint64_t leading_lanes =
-        uint64_t{four_digit_lanes(static_cast<uint32_t>(leading))} >> (8 * (4 - leading_count));
-    const Block block = (eight_digit_lanes(low_high) | Block{eight_digit_lanes(low_low)} << 64) >>
-                        (8 * (16 - (count - leading_count)));
-    // The block's stores cover the leading word from its last digit on.
-    store_little_endian(reinterpret_cast<char *>(out), leading_lanes);
-    store_little_endian(reinterpret_cast<char *>(out + leading_count),
-                        static_cast<uint64_t>(block));
-    store_little_endian(reinterpret_cast<char *>(out + leading_count + 8),
-                        static_cast<uint64_t>(block >> 64));
-    return out + count;
-}
-#endif
-
 } // namespace
 
 #endif
