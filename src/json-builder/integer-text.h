@@ -178,6 +178,75 @@ struct LeadingDigits {
     return is_long ? leading.end : leading_end;
 }
 
+#ifdef __SIZEOF_INT128__
+// Bytes an integer written in room may store from where it starts: a sign,
+// four leading digits and a whole block of sixteen.
+const size_t integer_store_room = 1 + 4 + 16;
+
+// Up to sixteen digits, the first in the low byte, zeros that lead shifted out.
+__extension__ typedef unsigned __int128 DigitBlock;
+
+inline void store_digit_block(json_char *out, DigitBlock block)
+{
+    store_little_endian(reinterpret_cast<char *>(out), static_cast<uint64_t>(block));
+    store_little_endian(reinterpret_cast<char *>(out + 8), static_cast<uint64_t>(block >> 64));
+}
+
+// A magnitude above UINT32_MAX: its low sixteen digits as one block and up
+// to four before them; the three quotients come side by side rather than
+// one after another, as the latency of a chain of multiplies shows.
+[[gnu::noinline]] json_char *write_long_in_room(json_char *out, uint64_t magnitude)
+{
+    const uint64_t sixteen_digits = 10000000000000000;
+    const size_t count = decimal_digits(magnitude);
+    const uint64_t leading = magnitude / sixteen_digits; // below 1845
+    const uint64_t above_eight = divided_by_eight_digits(magnitude);
+    const uint32_t middle =
+        static_cast<uint32_t>(above_eight) - static_cast<uint32_t>(leading) * eight_digits;
+    const uint32_t low =
+        static_cast<uint32_t>(magnitude) - static_cast<uint32_t>(above_eight) * eight_digits;
+    const size_t leading_count = count > 16 ? count - 16 : 0;
+    const uint64_t leading_lanes =
+        uint64_t{four_digit_lanes(static_cast<uint32_t>(leading))} >> (8 * (4 - leading_count));
+    // The block's stores cover the leading word from its last digit on.
+    store_little_endian(reinterpret_cast<char *>(out), leading_lanes);
+    store_digit_block(out + leading_count,
+                      (eight_digit_lanes(middle) | DigitBlock{eight_digit_lanes(low)} << 64) >>
+                          (8 * (16 - (count - leading_count))));
+    return out + count;
+}
+
+// A magnitude of up to ten digits: two from the pair table, eight from lanes.
+inline json_char *write_short_in_room(json_char *out, uint32_t magnitude)
+{
+    const size_t count = decimal_digits(magnitude);
+    const uint32_t high = magnitude / eight_digits; // below 43
+    const uint32_t low = magnitude - high * eight_digits;
+    const unsigned char *const pair =
+        reinterpret_cast<const unsigned char *>(&digit_pairs.text[2 * high]);
+    const uint32_t pair_lanes = pair[0] | uint32_t{pair[1]} << 8;
+    store_digit_block(out, (pair_lanes | DigitBlock{eight_digit_lanes(low)} << 16) >>
+                               (8 * (10 - count)));
+    return out + count;
+}
+
+// The same text as write_integer with only the branch between 32-bit and
+// longer magnitudes, for 64-bit machines, where lengths that vary without
+// pattern cost more in mispredictions than the arithmetic: every digit the
+// part could have is computed, zeros leading, and shifted down past the
+// zeros not written; the words are stored whole, up to integer_store_room
+// bytes, past the text's end where the outlet keeps room.
+[[gnu::always_inline]] inline json_char *write_integer_in_room(json_char *out, json_int_t value)
+{
+    const uint64_t magnitude = magnitude_of(value);
+    *out = '-';
+    out += value < 0 ? 1 : 0;
+    if (magnitude > UINT32_MAX)
+        return write_long_in_room(out, magnitude);
+    return write_short_in_room(out, static_cast<uint32_t>(magnitude));
+}
+#endif
+
 } // namespace
 
 #endif

@@ -19,6 +19,10 @@
 // Internal linkage: the walk's unit is the only user.
 namespace {
 
+#ifdef __SIZEOF_INT128__
+static_assert(longest_scalar >= integer_store_room, "an integer's whole words fit the room");
+#endif
+
 // escaping serves the parts and the rest.
 [[gnu::noinline]] void put_long_escaped(AnyOutlet &outlet, Cursor &at, size_t length,
                                         const json_char *bytes, bool valid_json)
@@ -91,6 +95,7 @@ public:
           spacing_(spacing),
           failed_(outlet.failed()),
           doubles_in_room_(!outlet.sized() && spacing.double_mode == DoubleMode::six_digits),
+          integers_in_room_(!outlet.sized()),
           escaped_part_(outlet.sized()       ? SIZE_MAX
                         : spacing.valid_json ? longest_part / 3
                                              : longest_part)
@@ -167,7 +172,7 @@ public:
             *out_++ = '"';
             break;
         case json_integer:
-            out_ = write_integer(out_, value.u.integer);
+            out_ = put_integer(value.u.integer);
             break;
         case json_double:
             if (doubles_in_room_)
@@ -219,6 +224,15 @@ private:
         out_ = at.out;
         limit_ = at.limit;
         failed_ = at.failed;
+    }
+
+    [[gnu::always_inline]] json_char *put_integer(json_int_t value)
+    {
+#ifdef __SIZEOF_INT128__
+        if (integers_in_room_)
+            return write_integer_in_room(out_, value);
+#endif
+        return write_integer(out_, value);
     }
 
     void put(const char *text, size_t length)
@@ -299,7 +313,8 @@ private:
     size_t indent_ = 0;       // indent characters of the current line, but for
     size_t levels_apart_ = 0; // levels whose run would pass SIZE_MAX
     bool failed_;
-    const bool doubles_in_room_; // with the formatter's scratch past the text
+    const bool doubles_in_room_;  // with the formatter's scratch past the text
+    const bool integers_in_room_; // with room for whole words past the digits
     // The longest string put down whole: any in the measured buffer.
     const size_t escaped_part_;
 };
