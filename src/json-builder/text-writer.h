@@ -19,10 +19,6 @@
 // Internal linkage: the walk's unit is the only user.
 namespace {
 
-#ifdef __SIZEOF_INT128__
-static_assert(longest_scalar >= integer_store_room, "an integer's whole words fit the room");
-#endif
-
 // escaping serves the parts and the rest.
 [[gnu::noinline]] void put_long_escaped(AnyOutlet &outlet, Cursor &at, size_t length,
                                         const json_char *bytes, bool valid_json)
@@ -95,7 +91,6 @@ public:
           spacing_(spacing),
           failed_(outlet.failed()),
           doubles_in_room_(!outlet.sized() && spacing.double_mode == DoubleMode::six_digits),
-          integers_in_room_(!outlet.sized()),
           escaped_part_(outlet.sized()       ? SIZE_MAX
                         : spacing.valid_json ? longest_part / 3
                                              : longest_part)
@@ -172,7 +167,7 @@ public:
             *out_++ = '"';
             break;
         case json_integer:
-            out_ = put_integer(value.u.integer);
+            out_ = write_integer(out_, value.u.integer);
             break;
         case json_double:
             if (doubles_in_room_)
@@ -224,15 +219,6 @@ private:
         out_ = at.out;
         limit_ = at.limit;
         failed_ = at.failed;
-    }
-
-    [[gnu::always_inline]] json_char *put_integer(json_int_t value)
-    {
-#ifdef __SIZEOF_INT128__
-        if (integers_in_room_)
-            return write_integer_in_room(out_, value);
-#endif
-        return write_integer(out_, value);
     }
 
     void put(const char *text, size_t length)
@@ -313,8 +299,7 @@ private:
     size_t indent_ = 0;       // indent characters of the current line, but for
     size_t levels_apart_ = 0; // levels whose run would pass SIZE_MAX
     bool failed_;
-    const bool doubles_in_room_;  // with the formatter's scratch past the text
-    const bool integers_in_room_; // with room for whole words past the digits
+    const bool doubles_in_room_; // with the formatter's scratch past the text
     // The longest string put down whole: any in the measured buffer.
     const size_t escaped_part_;
 };
