@@ -41,14 +41,7 @@ struct u128 {
 
 /* One shared copy on 32-bit ARM, where it is four multiplies and their
  * carries, and every division by a constant calls it. */
-// clang-format off
-#if UINTPTR_MAX > UINT32_MAX
-inline
-#else
-[[gnu::noinline]]
-#endif
-u128 multiply(uint64_t a, uint64_t b)
-// clang-format on
+VANDREL_INLINE_OR_CALLED u128 multiply(uint64_t a, uint64_t b)
 {
 #ifdef __SIZEOF_INT128__
     __extension__ using wide = unsigned __int128;
@@ -354,14 +347,7 @@ size_t decimal_text_length(decimal value)
 /* Eight digits, leading zeros included, as the little-endian number of
  * their bytes: inline on 64-bit machines, one copy on 32-bit ARM, where
  * four places call it. */
-// clang-format off
-#if UINTPTR_MAX > UINT32_MAX
-[[gnu::always_inline]] inline
-#else
-[[gnu::noinline]]
-#endif
-uint64_t eight_digit_bytes(uint32_t number)
-// clang-format on
+VANDREL_INLINED_OR_CALLED uint64_t eight_digit_bytes(uint32_t number)
 {
     return eight_digit_lanes(number);
 }

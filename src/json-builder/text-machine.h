@@ -26,10 +26,13 @@
 #define VANDREL_INLINED_OR_ONE_COPY [[gnu::always_inline]] inline
 /* Inlined into every caller, else as the compiler sees fit. */
 #define VANDREL_INLINED_OR_LEFT_TO_COMPILER [[gnu::always_inline]] inline
+/* Inlined as the compiler sees fit, else one copy that is called. */
+#define VANDREL_INLINE_OR_CALLED inline
 #else
 #define VANDREL_INLINED_OR_CALLED [[gnu::noinline]]
 #define VANDREL_INLINED_OR_ONE_COPY [[gnu::noinline, gnu::noclone]]
 #define VANDREL_INLINED_OR_LEFT_TO_COMPILER inline
+#define VANDREL_INLINE_OR_CALLED [[gnu::noinline]]
 #endif
 
 #endif

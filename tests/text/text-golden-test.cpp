@@ -422,7 +422,9 @@ TEST(TextEdges, LongStringsOfEscapesMeasureWhatIsWritten)
 // Digits are counted from the bit length and written from 32-bit parts,
 // eight at a time from the end: every count from 1 to 19, at its edges, at
 // the edges of the 32-bit part before and after each split of eight, digits
-// of every kind in each place, both signs, each after a comma.
+// of every kind in each place, both signs, each after a comma and each
+// before one: on 64-bit machines the outlets with room past their limit
+// take whole words past the digits, which what follows must overwrite.
 TEST(TextEdges, IntegersAtEveryDigitCountEdge)
 {
     std::vector<json_int_t> edges;
@@ -450,10 +452,10 @@ TEST(TextEdges, IntegersAtEveryDigitCountEdge)
     values.push_back(INT64_MIN);
     values.push_back(INT64_MIN + 1);
     for (const json_int_t value : values) {
-        Tree tree(array_of({json_integer_new(7), json_integer_new(value)}));
+        Tree tree(array_of({json_integer_new(7), json_integer_new(value), json_integer_new(8)}));
         const Written written =
             expect_writers_agree(tree.get(), format_of(json_layout_compact, 0, 0));
-        const std::string expected = "[7," + std::to_string(value) + "]";
+        const std::string expected = "[7," + std::to_string(value) + ",8]";
         ASSERT_EQ(written.text, expected) << value;
         ASSERT_EQ(written.measure, expected.size() + 1) << value;
     }
